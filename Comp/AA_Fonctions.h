@@ -47,8 +47,8 @@ QString ReplaceAll(const QString& searched, const QString& replacement, const QS
 // Copies through sys::CopyWholeFile (an earlier target stays whole when the copy fails); false,
 // with why in the system's words when asked, when the source is no file, when the target exists
 // and failIfExists, or when the copy fails.
-bool ForceCopyFile(const QString& source, const QString& target, bool failIfExists, QString* why = nullptr);
-bool CopyDirectory(const QString& sourceDir, const QString& targetDir, bool recursive);
+[[nodiscard]] bool ForceCopyFile(const QString& source, const QString& target, bool failIfExists, QString* why = nullptr);
+[[nodiscard]] bool CopyDirectory(const QString& sourceDir, const QString& targetDir, bool recursive);
 // With a mask: deletes the folder's matching files only. Without: deletes the folder's whole
 // content and the folder itself. Refuses an empty folder text and a file-system root; never
 // follows a symbolic link out of the folder.

@@ -28,7 +28,7 @@ void ReadRegistryValue(const QString& keyText, const QString& name, const QStrin
 // Kinds 1 string, 3 integer, 4 binary (value holds a QByteArray), 5 multi-string; others
 // write nothing. Failures are logged (with or without a log tag), never raised: the result tells
 // whether it was written.
-bool WriteRegistryValue(const QString& keyText, const QString& name, const QVariant& value, const QString& logTag,
+[[nodiscard]] bool WriteRegistryValue(const QString& keyText, const QString& name, const QVariant& value, const QString& logTag,
                         int kind);
 // Polls (letting messages run, 1 ms apart) until the value's text equals expected or
 // startTick (TickCountMs(); 0 = now) + timeoutMs has passed; a time-out of 0 reads once.

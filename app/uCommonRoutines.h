@@ -35,7 +35,7 @@ void WriteMemTableCsv(TDataSet* table, QIODevice* stream, const QStringList& col
 QString CsvValue(QString text);
 // Writes those lines into the file, whole or not at all (sys::TWholeFile); false with why in the
 // system's words, the earlier file then as it was.
-bool ExportMemTableToCsv(TDataSet* table, const QString& fileName, QString* why = nullptr);
+[[nodiscard]] bool ExportMemTableToCsv(TDataSet* table, const QString& fileName, QString* why = nullptr);
 
 // Opens the document with its default program, optionally its folder first. False when the
 // desktop could not hand the document itself to a program (none for its type).

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QTime>
 
 #include "Comp/AA_Fonctions.h"
 #include "Comp/AA_Log.h"
@@ -42,6 +43,18 @@ QString programDir() {
   return QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QDir::currentPath();
 }
 
+// A line of the program's log (Quarvelon.log in the working folder), as the user interface
+// writes it (WriteLogLine): the time, a tab and the text. The manager writes there itself while
+// it is made, before any interface exists; a log that cannot be written stops nothing.
+void writeProgramLog(const QString& folder, const QString& text) {
+  QFile file(folder + QStringLiteral("Quarvelon.log"));
+  if (folder.isEmpty() || !file.open(QIODevice::WriteOnly | QIODevice::Append)) {
+    qWarning().noquote() << text;
+    return;
+  }
+  file.write((QTime::currentTime().toString(QStringLiteral("hh:mm:ss zzz")) + u'\t' + TAA_Log::OneLine(text) + u'\n').toUtf8());
+}
+
 }  // namespace
 
 TManager::TManager() { Init({}); }
@@ -74,7 +87,9 @@ void TManager::Init(const TManagerEnvironment& env) {
   for (int id = 1; id <= 8; ++id) Sections->Add()->SectionId = quint8(id);
 
   i18n::LangManager().SetDefaultConstants(TextConstants(), TextConstantCount());
-  i18n::SetLogSink([](const QString& line) { AA_Log().WriteMessage(line, 1, 1); });
+  // What the language files' reader says goes into the program's log, where support reads it.
+  // The working folder is settled by now and stays for the program's run.
+  i18n::SetLogSink([folder = WorkingDir](const QString& line) { writeProgramLog(folder, line); });
   LoadLanguages();
 }
 
@@ -175,6 +190,16 @@ void TManager::LoadLanguages() {
       LanguageID = qint32(lang.Languages()[desktop].ID);
       LanguageCode = QLocale::languageToCode(desktopLocale_.language()).toUpper();
     }
+  }
+  // The code and the identifier are saved as one change; an earlier version wrote the code first
+  // and could be ended before the identifier, leaving the code of one language with the
+  // identifier of another (or none): the identifier follows the code, the later of the two.
+  if (!LanguageCode.isEmpty()) {
+    const QLocale::Language language = QLocale::codeToLanguage(LanguageCode.toLower());
+    const int index = language == QLocale::AnyLanguage ? -1 : lang.IndexOfLocale(QLocale(language));
+    const quint32 id = index >= 0 ? lang.Languages()[index].ID : language == QLocale::English ? i18n::DefaultLanguageID : 0;
+    // The primary language is the identifier's low ten bits.
+    if (id != 0 && (quint32(LanguageID) & 0x3FF) != (id & 0x3FF)) LanguageID = qint32(id);
   }
   if (lang.IndexOfLanguageID(quint32(LanguageID)) >= 0) LanguageAvailable = true;
   ApplyLanguage();

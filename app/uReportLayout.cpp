@@ -9,6 +9,8 @@
 #include "app/uDataModule_Identification.h"
 #include "app/uDataModule_Project.h"
 #include "app/uApplicationTitle.h"
+#include "app/uCommonRoutines.h"
+#include "app/uCoreServices.h"
 #include "app/uManager.h"
 #include "app/uTextOr.h"
 #include "platform/data/TDataSet.h"
@@ -335,6 +337,20 @@ bool PrintReport(TppProducer* report) {
   const bool printed = report->Print();
   QCoreApplication::processEvents();
   return printed;
+}
+
+QString PrintFailureText(const TppProducer& report) {
+  if (report.LastCancelled()) return QString();
+  if (!report.LastFailedFile().isEmpty())
+    return NotWrittenText(report.LastFailedFile(), report.LastFailedBytes(), report.LastFailedWhy());
+  QString text = TextOr("_MsgErr_Print_Failed", "The document could not be printed.");
+  if (!report.LastError().isEmpty()) text += u'\n' + report.LastError();
+  return text;
+}
+
+void SayPrintFailure(const TppProducer& report) {
+  const QString text = PrintFailureText(report);
+  if (!text.isEmpty()) CoreServices().ShowError(text);
 }
 
 void SetReportOutput(TppProducer* report, const QString& deviceType, const QString& file) {

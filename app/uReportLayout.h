@@ -96,7 +96,13 @@ void SetReportLanguage(TppProducer* producer);
 // Sets the words of the page-number texts in the language in use, English without a translation.
 void SetReportPageNumberTexts(TppPageNumberTexts& texts);
 // Prints the report to its device, then lets pending events run.
-bool PrintReport(TppProducer* report);
+[[nodiscard]] bool PrintReport(TppProducer* report);
+// What a failed print says, in the user's language: the file that was not written (the earlier
+// one kept) and why, or that the report could not be printed with the report layer's words.
+// Empty when the user cancelled it.
+QString PrintFailureText(const TppProducer& report);
+// Tells the user with the error sign that the report's last print failed (nothing when cancelled).
+void SayPrintFailure(const TppProducer& report);
 // Points a report at a device; with a file (a PDF, or the archive of the "ArchiveFile" device)
 // it prints there without the print and cancel dialogs.
 void SetReportOutput(TppProducer* report, const QString& deviceType, const QString& file);

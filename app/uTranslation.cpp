@@ -428,8 +428,13 @@ bool TranslateReferenceIfNeeded(const QString& languageCode) {
 }
 
 bool SaveLanguageSettings(const QString& languageCode, int languageId) {
-  const QString key = QStringLiteral("HKEY_CURRENT_USER\\") + QString::fromLatin1(LocalesKey);
-  // The identifier is not tried once the code failed: the earlier pair stays as it was.
-  return WriteRegistryValue(key, QStringLiteral("LanguageCode"), languageCode, QString(), kindString) &&
-         WriteRegistryValue(key, QStringLiteral("LanguageID"), languageId, QString(), kindInteger);
+  // One change of the settings file: a program ended between two writes would leave the code of
+  // one language with the identifier of another.
+  TAA_Registry registry(sys::TRegistry::Access::All);
+  bool written = registry.OpenKey(QString::fromLatin1(LocalesKey), true) &&
+                 registry.PutValues({{QStringLiteral("LanguageCode"), languageCode, sys::REG_SZ},
+                                     {QStringLiteral("LanguageID"), languageId, sys::REG_DWORD}});
+  if (!written)
+    writeLogLine(QStringLiteral("The language %1 (%2) was not saved: %3").arg(languageCode).arg(languageId).arg(registry.LastError()));
+  return written;
 }

@@ -27,7 +27,7 @@ bool TranslateLabel(const QString& text, const QString& sourceLanguage, const QS
 // Rewrites the listed columns and commits; false (nothing changed, the user told) on failure.
 bool TranslateReferenceTables(const QString& sourceLanguage, const QString& targetLanguage);
 // Remembers the chosen language under the product's Locales key.
-bool SaveLanguageSettings(const QString& languageCode, int languageId);
+[[nodiscard]] bool SaveLanguageSettings(const QString& languageCode, int languageId);
 
 // Shows an information message with OK; the user interface sets it, the default writes
 // to the program's log output.

@@ -156,6 +156,13 @@ bool CreateDatabase(DatabaseKind kind, const QString& path, QString* error) {
 bool MakeDataHome(const QString& home, QStringList* log, QString* error) {
   const QString dataDir = QDir(home).absoluteFilePath(QStringLiteral("Data")) + '/';
   const QString rootDir = QDir(home).absoluteFilePath(QStringLiteral("firebird"));
+  // A home the server's alias file cannot name is refused before anything is made.
+  for (const auto& alias : ibx::ProgramAliases(dataDir)) {
+    if (const QString problem = ibx::AliasPathProblem(alias.second); !problem.isEmpty()) {
+      fail(error, problem + QStringLiteral(" as the data home: nothing made"));
+      return false;
+    }
+  }
   if (!QDir().mkpath(dataDir)) {
     fail(error, QStringLiteral("Cannot create %1").arg(dataDir));
     return false;

@@ -20,6 +20,7 @@
 #include "app/uManager.h"
 #include "app/uProjectFolders.h"
 #include "app/uQ.h"
+#include "app/uReportLayout.h"
 #include "app/uTechnology.h"
 #include "app/uTextOr.h"
 #include "app/ui/uForm_Draw.h"
@@ -40,6 +41,7 @@
 #include "platform/data/TDataSource.h"
 #include "platform/data/TField.h"
 #include "platform/data/TMemTable.h"
+#include "platform/report/ppReport.h"
 #include "platform/ibx/IBQuery.h"
 #include "platform/ibx/IBDatabase.h"
 #include "platform/sys/System.h"
@@ -207,7 +209,9 @@ void TForm_Commission::FormCreate() {
     TForm_Ancestor_Popup::TogglePopup(DrawingDocument, Form_Technical_Data, false);
     // Its recap row prints the drawing's connection-piece recap, as on the piping page.
     if (Form_Technical_Data)
-      Form_Technical_Data->OnPrintConnectionRecap = [](TDrawingObject* document) { PrintLokringRecap(document); };
+      Form_Technical_Data->OnPrintConnectionRecap = [](TDrawingObject* document) {
+        if (!PrintLokringRecap(document)) SayPrintFailure(*LokringRecapReportOf(document)->ppReport_Lokring_Recap);
+      };
   };
 
   DrawingDocument = new TDrawingObject(this);

@@ -102,7 +102,7 @@ void TForm_Lokring_Quotation::NextClick(QObject* sender) {
   if (Form_Draw) Form_Draw->OpenPage(Form_Commission, this, true);
 }
 
-void TForm_Lokring_Quotation::AA_ButtonEx_Print_Equipment_ListClick() { ppViewer_Quantitative->Print(); }
+void TForm_Lokring_Quotation::AA_ButtonEx_Print_Equipment_ListClick() { PrintPageViewer(ppViewer_Quantitative); }
 
 void TForm_Lokring_Quotation::AA_ButtonEx_Export_Equipment_ListClick() {
   ExportListToFile(TextOr("_Hint_Export_Lokring_Equipment_List", "Export Vulkan Lokring equipment list to file"),

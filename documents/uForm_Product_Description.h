@@ -111,4 +111,4 @@ extern QPointer<TForm_Product_Description> Form_Product_Description;
 // The revision book's way in: builds the product description of the current revision without
 // dialogs and writes every document into one file through the report engine's device ("PDF" or
 // "ArchiveFile"). False when the revision has no document or the report fails.
-bool WriteProductDescription(const QString& fileName, const QString& device);
+[[nodiscard]] bool WriteProductDescription(const QString& fileName, const QString& device);

@@ -184,7 +184,7 @@ void TForm_Quotation::NextClick(QObject* sender) {
     Form_Draw->OpenPage(Form_Commission, this, true);
 }
 
-void TForm_Quotation::AA_ButtonEx_Print_Equipment_ListClick() { ppViewer_Quantitative->Print(); }
+void TForm_Quotation::AA_ButtonEx_Print_Equipment_ListClick() { PrintPageViewer(ppViewer_Quantitative); }
 
 void TForm_Quotation::AA_ButtonEx_Export_Equipment_ListClick() {
   ExportListToFile(TextOr("_Hint_Export_Equipment_List", "Export equipment list to file"),

@@ -350,7 +350,7 @@ QString TRevisionBook::NewTempFile(const QString& suffix) {
   const QString name = MakeTempFileName(kPrefix);
   if (name.isEmpty()) {
     QString why;  // the folder itself, when it is what cannot be made
-    sys::MakeFolder(PrivateTempDirName(), &why);
+    if (sys::MakeFolder(PrivateTempDirName(), &why)) why.clear();
     throw std::runtime_error(CantCreateText(PrivateTempDirName(), why).toStdString());
   }
   temps_ << name;

@@ -247,20 +247,31 @@ TppReport* NewCoverReport(QObject* owner, const TCoverTexts& texts, const QStrin
   else
     lokring->SetVisible(false);
   double top = 20;
+  // Centred on the page's width: a long name (a project's, a firm's) first shrinks, down to two
+  // thirds of its size, then wraps onto more lines at that size; it is never cut at both edges.
   auto line = [&](const QString& text, double size, bool bold, const char* name) {
     TppLabel* l = AddReportLabel(title, text, 0, top, kWidthInRevisionBookReports, size, bold);
     l->SetName(QString::fromLatin1(name));
     l->Alignment = TppTextAlignment::taCenter;
-    top += size * 0.5 + 4;
+    const int width = int(kWidthInRevisionBookReports * 1000);
+    while (ppTextWidth(l->Font, text) > width && l->Font.Size - 0.5 >= size * 2 / 3) l->Font.Size -= 0.5;
+    double height = size * 0.5 + 1;
+    if (ppTextWidth(l->Font, text) > width) {
+      l->WordWrap = true;
+      const qsizetype lines = ppWrapText(l->Font, text, width).size();
+      height = std::max(height, lines * ppLineHeight(l->Font) / 1000.0 + 1);
+      l->SetBoundsInUnits(0, top, kWidthInRevisionBookReports, height);
+    }
+    top += height - 1 + 4;
   };
   line(texts.Company, 20, true, "ppLabel_Company");
   line(texts.Address, 11, false, "ppLabel_Address");
   line(texts.City, 11, false, "ppLabel_City");
-  top = 100;
+  top = std::max(top, 100.0);
   line(texts.Project, 26, true, "ppLabel_Project");
   line(texts.Revision, 18, true, "ppLabel_Revision");
   line(QLocale().toString(QDate::currentDate(), QLocale::LongFormat), 11, false, "ppLabel_Date");
-  top = 200;
+  top = std::max(top, 200.0);
   line(texts.User, 12, true, "ppLabel_User");
   line(texts.Phone, 10, false, "ppLabel_Phone");
   line(texts.Fax, 10, false, "ppLabel_Fax");

@@ -20,11 +20,13 @@
 #include "app/ui/uControlFactory.h"
 #include "app/pages/uProjectPageServices.h"
 #include "app/uCommonRoutines.h"
+#include "app/uCoreServices.h"
 #include "app/uDataModule_Identification.h"
 #include "app/uDataModule_Main.h"
 #include "app/uDataModule_Project.h"
 #include "app/uDataModule_Reference.h"
 #include "app/uManager.h"
+#include "app/uTextOr.h"
 #include "app/uTranslation.h"
 #include "app/ui/uForm_Draw.h"
 #include "app/ui/uMessageDialog.h"
@@ -51,11 +53,20 @@ void ReleaseCurrentProject() {
 void StoreCurrentUser() {
   TIBQuery* users = DataModule_Identification ? DataModule_Identification->IBQuery_User : nullptr;
   if (!users || !users->Active() || users->IsEmpty()) return;
-  const QString key = QString::fromLatin1(CurrentUserKey);
-  WriteRegistryValue(key, QStringLiteral("Name"), users->FieldByName(QStringLiteral("US_NAME"))->AsString(), QString(),
-                     kindString);
-  WriteRegistryValue(key, QStringLiteral("FirstName"), users->FieldByName(QStringLiteral("US_FIRST_NAME"))->AsString(),
-                     QString(), kindString);
+  // The name and the first name as one change: the next start never meets one user's name
+  // with another's first name.
+  const TKeyStruct key = SplitKeyPath(QString::fromLatin1(CurrentUserKey));
+  TAA_Registry registry(sys::TRegistry::Access::All);
+  registry.RootKey = key.RootKey;
+  const bool saved =
+      registry.OpenKey(key.KeyPath, true) &&
+      registry.PutValues({{QStringLiteral("Name"), users->FieldByName(QStringLiteral("US_NAME"))->AsString(), sys::REG_SZ},
+                          {QStringLiteral("FirstName"), users->FieldByName(QStringLiteral("US_FIRST_NAME"))->AsString(),
+                           sys::REG_SZ}});
+  if (!saved)
+    CoreServices().ShowError(TextOr("_MsgErr_Settings_Not_Saved",
+                                    "Your settings could not be saved: the settings file could not be written whole. "
+                                    "The earlier settings are kept."));
 }
 
 // ---- Welcome page --------------------------------------------------------------------------
@@ -200,8 +211,13 @@ void TForm_Welcome::ChangeLanguage(const QString& code, int languageId, bool tra
   JvProgressDialog_Translation->show();
   Timer_Translation.start();
   QApplication::processEvents();
+  // The reference data follow the settings: a translation recorded as running before the settings
+  // change makes the next start bring the data into the saved language (or back into the earlier
+  // one) whenever the program is ended between the two.
+  if (translateReference) SetTranslationState(1);
   if (!SaveLanguageSettings(code, languageId)) {
     // The earlier settings were kept, so the program stays in the earlier language.
+    if (translateReference) SetTranslationState(0);
     Timer_Translation.stop();
     JvProgressDialog_Translation->hide();
     ShowMessageDialog(manager->GetText(QStringLiteral("_MsgErr_Language_Not_Saved")), mtError, mbOK);
@@ -211,8 +227,7 @@ void TForm_Welcome::ChangeLanguage(const QString& code, int languageId, bool tra
   manager->RefreshStepTitles();
   QApplication::processEvents();
   if (translateReference) {
-    SetTranslationState(0);
-    TranslateReferenceIfNeeded(code);
+    TranslateReferenceDatabase(code);
     QApplication::processEvents();
     ReleaseCurrentProject();
     if (DataModule_Reference) DataModule_Reference->LoadData();

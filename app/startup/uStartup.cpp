@@ -27,6 +27,7 @@
 #include "app/uTextOr.h"
 #include "app/uPDF.h"
 #include "app/uProjectFolders.h"
+#include "app/uReportLayout.h"
 #include "app/uStartupRegistry.h"
 #include "app/uTranslation.h"
 #include "app/ui/uApplication.h"
@@ -70,6 +71,7 @@
 #include "platform/ibx/IBError.h"
 #include "platform/ibx/IBQuery.h"
 #include "platform/ibx/IBSQL.h"
+#include "platform/report/ppReport.h"
 #include "platform/report/ui/ppPrint.h"
 #include "platform/sys/DataHome.h"
 #include "platform/sys/ShutdownWatcher.h"
@@ -322,6 +324,8 @@ void WireSeams() {
   SetDataTexts(&TextOr);
   // A report's preview covers the main window.
   ppInstallReportUi([] { return Form_Draw ? Form_Draw->geometry() : QRect(); });
+  // A print from a preview window that fails is said as the pages' own prints say it.
+  ppSetPrintFailureNotice([](const TppProducer& report) { SayPrintFailure(report); });
   wireSelectionServices();
   wireProjectPages();
   WirePipingDrawingPrint();
@@ -362,7 +366,9 @@ void WirePipingDrawingPrint() {
     TForm_Piping_Drawing* page = Form_Piping_Drawing.data();
     return page && page->Drawing == document ? page->AA_PanelStd_Control : nullptr;
   };
-  piping.PrintConnectionRecap = [](TDrawingObject* document) { PrintLokringRecap(document); };
+  piping.PrintConnectionRecap = [](TDrawingObject* document) {
+    if (!PrintLokringRecap(document)) SayPrintFailure(*LokringRecapReportOf(document)->ppReport_Lokring_Recap);
+  };
   // The item data popup of the piping page: its rows from the document's indoor units; a cell
   // drawing has its graphic objects built from the items first, as the control drawing does.
   auto fillItemData = [](TForm_Piping_Drawing* page) {

@@ -8,6 +8,7 @@
 #include "app/ui/uControlFactory.h"
 #include "app/ui/uForm_Resource.h"
 #include "app/ui/uFormTexts.h"
+#include "app/uReportLayout.h"
 #include "platform/report/ui/ppViewer.h"
 
 TAA_ButtonEx* NewViewerPageButton(QWidget* page, const char* name, const QString& hint) {
@@ -50,6 +51,13 @@ void SetUpViewerPage(TForm_Main* page, TppViewer* viewer, const TViewerPageButto
   buttons.Print->OnClick = [print = std::move(print)](QObject*) { print(); };
   page->ReportViewer = viewer;
   viewer->OnMouseWheel = [page](TppViewer*, QWheelEvent* event) { page->PageMouseWheel(event); };
+}
+
+bool PrintPageViewer(TppViewer* viewer) {
+  if (!viewer || !viewer->Report()) return false;
+  if (viewer->Print()) return true;
+  SayPrintFailure(*viewer->Report());
+  return false;
 }
 
 void LayoutViewerPage(TppViewer* viewer, const TViewerPageButtons& buttons) {

@@ -30,6 +30,9 @@ TAA_ButtonEx* NewViewerPageButton(QWidget* page, const char* name, const QString
 // own), and the viewer's wheel handed to the page.
 void SetUpViewerPage(TForm_Main* page, TppViewer* viewer, const TViewerPageButtons& buttons,
                      std::function<void()> print);
+// Prints the viewer's report as the page's print button does; a print that fails (not one the
+// user cancelled) is said with the error sign. True when it printed.
+bool PrintPageViewer(TppViewer* viewer);
 // The viewer reaches the main window's right edge and stops above its close button; the buttons
 // stand under it.
 void LayoutViewerPage(TppViewer* viewer, const TViewerPageButtons& buttons);

@@ -68,10 +68,49 @@ void giveBack(const TConfigFile& file) {
     Log(QStringLiteral("Cannot give %1 back to its owner").arg(file.Path), LogType::Warning);
 }
 
+constexpr char kPendingMagic[] = "corvath-pending 1\n";
+
+// The journal of a run: every file's path and new content, in one file written whole.
+QByteArray pendingText(const std::vector<TConfigFile>& files) {
+  QByteArray text = kPendingMagic;
+  for (const TConfigFile& file : files) {
+    const QByteArray path = QFile::encodeName(file.Path);
+    text += QByteArray::number(path.size()) + ' ' + QByteArray::number(file.Content.size()) + '\n' + path + file.Content;
+  }
+  return text;
+}
+
+// The files of a journal; false when it is not one (cut short it cannot be: it is written whole).
+bool readPending(const QByteArray& text, std::vector<TConfigFile>* files) {
+  if (!text.startsWith(kPendingMagic)) return false;
+  qsizetype at = qstrlen(kPendingMagic);
+  while (at < text.size()) {
+    const qsizetype end = text.indexOf('\n', at);
+    if (end < 0) return false;
+    const QList<QByteArray> sizes = text.mid(at, end - at).split(' ');
+    bool pathOk = false, contentOk = false;
+    const qsizetype pathSize = sizes.value(0).toLongLong(&pathOk);
+    const qsizetype contentSize = sizes.value(1).toLongLong(&contentOk);
+    at = end + 1;
+    if (sizes.size() != 2 || !pathOk || !contentOk || pathSize <= 0 || contentSize < 0 ||
+        at + pathSize + contentSize > text.size())
+      return false;
+    TConfigFile file;
+    file.Path = QFile::decodeName(text.mid(at, pathSize));
+    file.Content = text.mid(at + pathSize, contentSize);
+    files->push_back(file);
+    at += pathSize + contentSize;
+  }
+  return !files->empty();
+}
+
 // Writes the files as one step: each new file is written whole beside its name first, and only
 // when all are on the disk do they take their names; should one of them still fail to, those
-// already renamed get their earlier content back (or go, when they were new).
-bool writeAllOrNone(std::vector<TConfigFile>& files, QString* error) {
+// already renamed get their earlier content back (or go, when they were new). With a journal
+// (a path), the new contents are kept there, on the disk, before the first file takes its name
+// and until the last has: a run ended between (kill -9, a power cut) leaves the journal, with
+// which the next run completes the set first (CompletePendingFiles).
+bool writeAllOrNone(std::vector<TConfigFile>& files, QString* error, const QString& journal = QString()) {
   std::vector<std::unique_ptr<sys::TWholeFile>> written;
   for (TConfigFile& file : files) {
     struct stat status {};
@@ -80,12 +119,22 @@ bool writeAllOrNone(std::vector<TConfigFile>& files, QString* error) {
     auto out = std::make_unique<sys::TWholeFile>(file.Path);
     if (!out->Open() || out->write(file.Content) != file.Content.size()) {
       QString why;
-      out->Commit(&why);  // never renamed: it only says why
+      // A file whose write failed is never renamed: Commit only says why.
+      if (!out->Commit(&why) && why.isEmpty()) why = out->errorString();
       *error = QStringLiteral("Cannot write %1: %2: nothing written").arg(file.Path, why);
       return false;  // the new files written so far go with `written`
     }
     written.push_back(std::move(out));
   }
+  QString why;
+  if (!journal.isEmpty() && !sys::WriteWholeFile(journal, {pendingText(files)}, &why)) {
+    *error = QStringLiteral("Cannot write %1: %2: nothing written").arg(journal, why);
+    return false;
+  }
+  const auto dropJournal = [&journal] {
+    if (!journal.isEmpty() && !QFile::remove(journal))
+      Log(QStringLiteral("Cannot remove %1: the next run writes its files again").arg(journal), LogType::Warning);
+  };
   for (size_t i = 0; i < written.size(); ++i) {
     QString why;
     if (written[i]->Commit(&why)) continue;
@@ -98,9 +147,11 @@ bool writeAllOrNone(std::vector<TConfigFile>& files, QString* error) {
       *error += undone ? QStringLiteral("; %1 is as it was").arg(done.Path)
                        : QStringLiteral("; %1 could not be put back: %2").arg(done.Path, undoWhy);
     }
+    dropJournal();
     return false;
   }
   for (const TConfigFile& file : files) giveBack(file);
+  dropJournal();
   return true;
 }
 
@@ -118,6 +169,35 @@ bool holdsLineBreak(const QString& text) {
 }
 
 }  // namespace
+
+QString PendingFile(const QString& installDir) { return absoluteDir(installDir) + QStringLiteral("Inst/Corvath.pending"); }
+
+bool CompletePendingFiles(const QString& installDir, QString* error) {
+  const QString journal = PendingFile(installDir);
+  QFile in(journal);
+  if (!in.exists()) return true;
+  if (!in.open(QIODevice::ReadOnly)) {
+    *error = QStringLiteral("Cannot read %1: %2").arg(journal, in.errorString());
+    return false;
+  }
+  std::vector<TConfigFile> files;
+  if (!readPending(in.readAll(), &files)) {
+    // Written whole or not at all, so never cut short: not one of ours.
+    *error = QStringLiteral("%1 is not a configuration Corvath left: remove it by hand").arg(journal);
+    return false;
+  }
+  in.close();
+  for (TConfigFile& file : files) {
+    QFile before(file.Path);
+    if (before.open(QIODevice::ReadOnly)) file.Before = before.readAll();
+  }
+  if (!writeAllOrNone(files, error, journal)) return false;
+  QStringList paths;
+  for (const TConfigFile& file : files) paths << file.Path;
+  Log(QStringLiteral("A configuration cut short by an earlier run is completed: %1").arg(paths.join(QStringLiteral(", "))),
+      LogType::Warning);
+  return true;
+}
 
 QStringList DefaultServerDirs() { return {QStringLiteral("/etc/firebird/3.0"), QStringLiteral("/opt/firebird")}; }
 
@@ -296,13 +376,19 @@ int Configure(const QStringList& arguments) {
     if (!QFileInfo(alias.second).isFile())
       Log(QStringLiteral("The database %1 does not exist yet").arg(alias.second), LogType::Warning);
 
-  // Everything is read and checked before anything is written: a run that fails leaves the
-  // files as they were.
   QString error;
   const auto fail = [&error] {
     Log(error, LogType::Error);
     return companion::ExitFailed;
   };
+  // The set an earlier run was ended in the middle of is made whole first, as it was meant.
+  if (!CompletePendingFiles(install, &error)) {
+    error += QStringLiteral(": nothing written");
+    return fail();
+  }
+
+  // Everything is read and checked before anything is written: a run that fails leaves the
+  // files as they were.
   const QString hostFile = install + QStringLiteral("Inst/Corvath");
   if (!QFileInfo(install + QStringLiteral("Inst")).isDir()) {
     error = QStringLiteral("Cannot write %1: the folder %2Inst does not exist: nothing written").arg(hostFile, install);
@@ -359,7 +445,7 @@ int Configure(const QStringList& arguments) {
   files.push_back(host);
 
   // The alias files and the host file as one step: all of them are written, or none is.
-  if (!writeAllOrNone(files, &error)) return fail();
+  if (!writeAllOrNone(files, &error, PendingFile(install))) return fail();
   for (const QString& folder : folders)
     Log(QStringLiteral("Aliases %1 and %2 written to %3databases.conf").arg(aliases[0].first, aliases[1].first, folder));
   Log(QStringLiteral("Host file %1 written: \"%2\"").arg(hostFile, line));

@@ -62,6 +62,13 @@ TServerListen ReadServerListen(const QString& firebirdConf);
 // port than Firebird's usual one (the form a connection string takes).
 QString HostLine(const QString& hostName, const TServerListen& listen);
 
+// The journal of a run's files in the installation: their new contents, kept from before the
+// first of them takes its name until the last has.
+QString PendingFile(const QString& installDir);
+// A run ended between its files (kill -9, a power cut) left its journal: the files are written
+// from it as one step and it goes. True when there was none or it is done; false with why.
+bool CompletePendingFiles(const QString& installDir, QString* error);
+
 // The whole configuration; the exit status.
 int Configure(const QStringList& arguments);
 

@@ -22,7 +22,7 @@ bool ReadHostName(const QString& hostFile, QString* host, QString* error);
 
 // Writes the host into the INI file, keeping its other sections and keys (the database
 // password among them). False with the reason in *error.
-bool WriteDatabaseHost(const QString& iniFile, const QString& host, QString* error);
+[[nodiscard]] bool WriteDatabaseHost(const QString& iniFile, const QString& host, QString* error);
 
 // The whole configuration; the exit status.
 int Configure(const QStringList& arguments);

@@ -144,7 +144,7 @@ void TForm_Switch::Label_ModifyDrawCommandClick(int lineId) {
 void TForm_Switch::AA_ButtonEx_Print_SwitchClick() {
   Printing = true;
   const auto clear = qScopeGuard([this] { Printing = false; });
-  ppViewer_Switch->Print();
+  PrintPageViewer(ppViewer_Switch);
 }
 
 void RegisterSwitchPages() {

@@ -10,4 +10,4 @@ class QTextDocument;
 
 QByteArray DocumentToRtf(const QTextDocument& document);
 // Writes the file whole or not at all (beside its name first); false with the reason in error.
-bool SaveDocumentAsRtf(const QTextDocument& document, const QString& fileName, QString* error = nullptr);
+[[nodiscard]] bool SaveDocumentAsRtf(const QTextDocument& document, const QString& fileName, QString* error = nullptr);

@@ -178,18 +178,31 @@ TCadExportResult ExportCadBlocks(const QList<QList<TCadProduct>>& tables, const 
   }
 
   QString list;
+  QString firstFailure;
   for (const TFileRow& f : files) {
     const QString target = result.Folder + CadTargetBaseName(f.Code) + QLatin1Char('.') + QFileInfo(f.FileName).suffix();
     QString why;
     if (!ForceCopyFile(f.FileName, target, false, &why)) {
       result.FailedCopies << target;
-      information(NotWrittenText(target, QFileInfo(f.FileName).size(), why));
+      if (firstFailure.isEmpty()) firstFailure = NotWrittenText(target, QFileInfo(f.FileName).size(), why);
       continue;
     }
     result.Copied << target;
     list += listValue(f.Code) + QLatin1Char(';') + QString::number(f.Number) + QStringLiteral(";\r\n");
   }
   result.ListFile = result.Folder + CadTargetBaseName(options.ListFileName);
+  // A list of only the copies that fitted would pass for the whole export: the earlier one stays.
+  if (!result.FailedCopies.isEmpty()) {
+    result.Status = TStatus::CopiesFailed;
+    result.Message = TextOr("_MsgErr_Cad_Copies_Failed",
+                            "The CAD export failed: %1 of %2 blocks were not written, so their list was not written "
+                            "either; an earlier list was left as it was.")
+                         .arg(result.FailedCopies.size())
+                         .arg(files.size()) +
+                     u'\n' + firstFailure;
+    failure(result.Message);
+    return result;
+  }
   // Whole or not at all: a list cut short would pass for the export's whole list.
   QString why;
   const QByteArray bytes = list.toUtf8();

@@ -47,7 +47,7 @@ struct TCadProduct {
 
 // What an export did.
 struct TCadExportResult {
-  enum class TStatus { Done, Cancelled, NothingToExport, FolderFailed, ListFailed };
+  enum class TStatus { Done, Cancelled, NothingToExport, FolderFailed, CopiesFailed, ListFailed };
   TStatus Status = TStatus::Done;
   QStringList Copied;        // target paths, in the list's order
   QStringList MissingFiles;  // candidate paths (code + ".dxf") of products without a block file
@@ -55,7 +55,7 @@ struct TCadExportResult {
   QStringList RefusedCodes;  // codes holding ";", which the list cannot hold
   QString Folder;            // the export folder (empty when none was made)
   QString ListFile;
-  QString Message;           // the folder's or the list's error
+  QString Message;           // the folder's, the copies' or the list's error
 };
 
 struct TCadExportOptions {
@@ -65,20 +65,23 @@ struct TCadExportOptions {
   QString ListFileName;  // the list's name inside the export folder
   std::function<bool()> Cancelled;  // asked between tables; null: never
   std::function<void(int position, int maximum)> Progress;
-  // Messages: a missing block file ("File %s not found."), a failed copy, an empty export,
-  // a code holding ";" (refused: the list could not hold it).
+  // Messages: a missing block file ("File %s not found."), an empty export, a code holding ";"
+  // (refused: the list could not hold it).
   std::function<void(const QString&)> ShowError;
   std::function<void(const QString&)> ShowInformation;
   // The export has ended with nothing to copy: the caller takes its progress away before the
   // message says so.
   std::function<void()> EndProgress;
-  // What ended the export (an export folder or a list that could not be made); unset: ShowError.
+  // What ended the export (an export folder, a block copy or a list that could not be made);
+  // unset: ShowError.
   std::function<void(const QString&)> ShowFailure;
 };
 
 // Copies every product with a quantity (tables in the walk's order) and writes the list file:
-// "CODE;N;" and CR LF per copy. A product without a block file is reported and left out; a failed
-// copy is reported and the export goes on. Nothing to export makes no folder.
+// "CODE;N;" and CR LF per copy. A product without a block file is reported and left out. A copy
+// that fails (a full disk, a refused file) keeps the earlier file of its name; the other copies are
+// still made, but the export ends as a failure that counts them and says the first one's cause,
+// and writes no list, so an earlier list stays whole. Nothing to export makes no folder.
 TCadExportResult ExportCadBlocks(const QList<QList<TCadProduct>>& tables, const TCadExportOptions& options);
 
 // The export folder's title: the translated "CAD Export" with blanks as "_".

@@ -169,5 +169,5 @@ TDrawingReport* DrawingReportOf(TDrawingObject* document);
 // device named; with a file (a PDF, or the archive of the "ArchiveFile" device) without the
 // print and cancel dialogs, else the preview on screen. The revision book calls it with quality
 // 1 and its own file. False with the report's error.
-bool PrintDrawingReport(TDrawingObject* document, double quality, const QString& deviceType = ppDevice::Screen,
+[[nodiscard]] bool PrintDrawingReport(TDrawingObject* document, double quality, const QString& deviceType = ppDevice::Screen,
                         const QString& outputFile = QString());

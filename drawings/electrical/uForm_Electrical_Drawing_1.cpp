@@ -103,5 +103,5 @@ void TForm_Electrical_Drawing_1::NextClick(QObject* sender) {
 void TForm_Electrical_Drawing_1::AA_ButtonEx_Print_Power_SupplyClick() {
   Printing = true;
   auto clear = qScopeGuard([this] { Printing = false; });
-  ppViewer_Main->Print();
+  PrintPageViewer(ppViewer_Main);
 }

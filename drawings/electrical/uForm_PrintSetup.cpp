@@ -7,6 +7,7 @@
 
 #include "Comp/ui/AA_ButtonEx.h"
 #include "Comp/ui/AA_StdControls.h"
+#include "app/uReportLayout.h"
 #include "app/uTextOr.h"
 #include "app/ui/uControlFactory.h"
 #include "app/uCoreServices.h"
@@ -15,6 +16,7 @@
 #include "canvas/AA_DrawingManager.h"
 #include "drawings/uDrawingObject.h"
 #include "platform/data/TDataSet.h"
+#include "platform/report/ppReport.h"
 #include "platform/ibx/IBQuery.h"
 
 QPointer<TForm_PrintSetup> Form_PrintSetup;
@@ -170,5 +172,5 @@ void TForm_PrintSetup::PrintDrawing() {
     if (panel && panelShown) panel->show();
   });
   if (services.PrintHandler) services.PrintHandler(document_, quality);
-  else PrintDrawingReport(document_, quality);
+  else if (!PrintDrawingReport(document_, quality)) SayPrintFailure(*DrawingReportOf(document_)->ppReport_Drawing);
 }

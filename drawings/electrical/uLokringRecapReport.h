@@ -62,5 +62,5 @@ TLokringRecapReport* LokringRecapReportOf(TDrawingObject* document);
 // Prints the drawing's connection-piece recap: waits for a running calculation, saves the items,
 // runs the calculation (which rebuilds the recap rows), then prints to the device named (with a
 // file, a PDF or an archive, without dialogs; without: the preview). False with the report's error.
-bool PrintLokringRecap(TDrawingObject* document, const QString& deviceType = ppDevice::Screen,
+[[nodiscard]] bool PrintLokringRecap(TDrawingObject* document, const QString& deviceType = ppDevice::Screen,
                        const QString& outputFile = QString());

@@ -24,6 +24,7 @@
 #include "app/uCoreServices.h"
 #include "app/uDataModule_Main.h"
 #include "app/uDataModule_Parameters.h"
+#include "app/uTextOr.h"
 #include "app/uManager.h"
 #include "app/uQ.h"
 #include "app/uSections.h"
@@ -564,8 +565,11 @@ bool TForm_Piping_Drawing::Save(bool forward) {
     return false;
   if (Manager) {
     Manager->DisplayGrid = AA_Drawing_Pipe->ShowGrid();
-    WriteRegistryValue(QStringLiteral("HKEY_CURRENT_USER\\") + QString::fromLatin1(ProductKey), "Display_Grid",
-                       Manager->DisplayGrid ? 1 : 0, QString(), kindInteger);
+    if (!WriteRegistryValue(QStringLiteral("HKEY_CURRENT_USER\\") + QString::fromLatin1(ProductKey), "Display_Grid",
+                            Manager->DisplayGrid ? 1 : 0, QString(), kindInteger))
+      CoreServices().ShowError(TextOr("_MsgErr_Settings_Not_Saved",
+                                      "Your settings could not be saved: the settings file could not be written whole. "
+                                      "The earlier settings are kept."));
   }
   if (DataModule_Parameters) {
     TIBQuery* p = DataModule_Parameters->IBQuery_Parameters;

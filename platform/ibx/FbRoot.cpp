@@ -82,6 +82,10 @@ QString AliasPathProblem(const QString& file) {
     return QStringLiteral("The database file %1 holds a quotation mark, which the database server's configuration "
                           "cannot hold in a file name: choose a folder without it")
         .arg(file);
+  if (file.contains(QLatin1Char('\\')))
+    return QStringLiteral("The database file %1 holds a backslash, which the database server reads as a folder "
+                          "separator: choose a folder without it")
+        .arg(file);
   if (file.contains(QLatin1Char('\n')) || file.contains(QLatin1Char('\r')))
     return QStringLiteral("The database file %1 holds a line break, which would add lines to the alias file: choose a "
                           "folder without it")
@@ -91,7 +95,10 @@ QString AliasPathProblem(const QString& file) {
 
 QByteArray AliasLine(const QString& alias, const QString& file, const QByteArray& end) {
   const QByteArray path = file.toUtf8();
-  return alias.toUtf8() + " = " + (path.contains('#') ? '"' + path + '"' : path) + end;
+  // Unquoted, the server reads "#" as a comment and a brace as a settings block (a line it
+  // refuses, and with it the whole file): between quotation marks they are the name's own.
+  const bool quoted = path.contains('#') || path.contains('{') || path.contains('}');
+  return alias.toUtf8() + " = " + (quoted ? '"' + path + '"' : path) + end;
 }
 
 AliasList AliasLines(const QList<QByteArray>& lines) {

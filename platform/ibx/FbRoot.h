@@ -29,11 +29,13 @@ void UseFirebirdRoot(const QString& rootDir);
 
 // Why the database file cannot be named in a databases.conf line, in words for a log; empty when
 // it can. The server expands "$(...)" in a value as one of its folder macros (also between
-// quotation marks), and a quotation mark would end or start a quoted value.
+// quotation marks), a quotation mark would end or start a quoted value, and a backslash is a
+// folder separator to it, quoted or not.
 QString AliasPathProblem(const QString& file);
 
 // The databases.conf line "ALIAS = file" with its line end; the file between quotation marks
-// when it holds "#", which the server reads as the start of a comment otherwise.
+// when it holds "#" (the start of a comment to the server otherwise) or a brace (a settings block,
+// which makes the server refuse the line and every alias of the file).
 QByteArray AliasLine(const QString& alias, const QString& file, const QByteArray& end = "\n");
 
 // For each line of a databases.conf text: the alias it defines and the file it names (without

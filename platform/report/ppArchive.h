@@ -59,5 +59,5 @@ struct TppArchiveEntry {
 // of range); an archive of no page has H = 4 and no entry.
 bool ppReadArchiveIndex(QIODevice& file, std::vector<TppArchiveEntry>& entries);
 
-bool ppWriteArchive(const QString& fileName, const TppPageList& pages, QString* error = nullptr);
+[[nodiscard]] bool ppWriteArchive(const QString& fileName, const TppPageList& pages, QString* error = nullptr);
 bool ppReadArchive(const QString& fileName, TppPageList& pages, QString* error = nullptr);

@@ -56,6 +56,7 @@ bool TppDevice::PaintPages(QPagedPaintDevice& device, const TppDrawContext& cont
     if (!Progress(int(i + 1), int(pages.size()))) {
       cancel();
       painter.end();
+      Cancelled = true;
       LastError = QStringLiteral("Printing cancelled.");
       return false;
     }
@@ -90,9 +91,16 @@ bool TppPDFDevice::Print(const TppPageList& pages) {
   QString why;
   if (!sys::WriteWholeFile(FileName, {data}, &why)) {
     LastError = QStringLiteral("Cannot write the PDF file %1: %2").arg(FileName, why);
+    LastFile = FileName;
+    LastWhy = why;
+    LastFileBytes = data.size();
     return false;
   }
   return true;
 }
 
-bool TppArchiveDevice::Print(const TppPageList& pages) { return ppWriteArchive(FileName, pages, &LastError); }
+bool TppArchiveDevice::Print(const TppPageList& pages) {
+  if (ppWriteArchive(FileName, pages, &LastError)) return true;
+  LastFile = FileName;
+  return false;
+}

@@ -15,8 +15,12 @@ class TppDevice {
  public:
   virtual ~TppDevice() = default;
   // False with LastError on failure or when OnProgress asked to stop.
-  virtual bool Print(const TppPageList& pages) = 0;
+  [[nodiscard]] virtual bool Print(const TppPageList& pages) = 0;
   QString LastError;
+  bool Cancelled = false;    // the last print stopped at OnProgress's request
+  QString LastFile;          // the file a failed print could not write; empty: none
+  QString LastWhy;           // the system's words for it ("No space left on device")
+  qint64 LastFileBytes = 0;  // what that file would have held
   std::function<bool(int done, int count)> OnProgress;  // false cancels
 
  protected:

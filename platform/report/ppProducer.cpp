@@ -1,3 +1,5 @@
+#include <QDebug>
+
 #include <algorithm>
 
 #include "platform/report/ppDevices.h"
@@ -5,10 +7,23 @@
 
 namespace {
 TppPresenter* g_presenter = nullptr;
+
+std::function<void(const TppProducer&)>& failureNotice() {
+  static std::function<void(const TppProducer&)> notice;
+  return notice;
+}
 }  // namespace
 
 void ppSetPresenter(TppPresenter* presenter) { g_presenter = presenter; }
 TppPresenter* ppPresenter() { return g_presenter; }
+
+void ppSetPrintFailureNotice(std::function<void(const TppProducer&)> notice) { failureNotice() = std::move(notice); }
+
+void ppSayPrintFailure(const TppProducer& producer) {
+  if (producer.LastCancelled()) return;
+  if (failureNotice()) failureNotice()(producer);
+  else qWarning().noquote() << producer.LastError();
+}
 
 TppProducer::TppProducer(QObject* owner) : QObject(owner) {}
 
@@ -28,9 +43,17 @@ void TppProducer::ClosePreview() {
   if (g_presenter) g_presenter->ClosePreview(*this);
 }
 
-bool TppProducer::Print() {
+void TppProducer::ClearLastFailure() {
   m_lastError.clear();
   m_lastPdfFile.clear();
+  m_lastCancelled = false;
+  m_lastFailedFile.clear();
+  m_lastFailedWhy.clear();
+  m_lastFailedBytes = 0;
+}
+
+bool TppProducer::Print() {
+  ClearLastFailure();
   ClosePreview();
   bool ok = true;
   if (DeviceType.compare(ppDevice::Screen, Qt::CaseInsensitive) == 0) {
@@ -48,8 +71,7 @@ bool TppProducer::Print() {
 }
 
 bool TppProducer::PrintToDevice(const QString& deviceType) {
-  m_lastError.clear();
-  m_lastPdfFile.clear();
+  ClearLastFailure();
   return SendToDevice(deviceType, true);
 }
 
@@ -58,7 +80,13 @@ bool TppProducer::RunDevice(TppDevice& device) {
   if (ShowCancelDialog && g_presenter) progress = g_presenter->WatchProgress(*this, device);
   if (const auto* pdf = dynamic_cast<const TppPDFDevice*>(&device)) m_lastPdfFile = pdf->FileName;
   const bool ok = device.Print(m_pages);
-  if (!ok) m_lastError = device.LastError;
+  if (!ok) {
+    m_lastError = device.LastError;
+    m_lastCancelled = device.Cancelled;
+    m_lastFailedFile = device.LastFile;
+    m_lastFailedWhy = device.LastWhy;
+    m_lastFailedBytes = device.LastFileBytes;
+  }
   return ok;
 }
 

@@ -390,6 +390,12 @@ class TppPresenter {
 void ppSetPresenter(TppPresenter* presenter);  // not owned; null removes it
 TppPresenter* ppPresenter();
 
+// Tells the user that a print they asked for failed (nothing when they cancelled it). The
+// program installs its message, in the user's language, with the error sign; without one the
+// reason goes to the warning stream.
+void ppSetPrintFailureNotice(std::function<void(const TppProducer&)> notice);
+void ppSayPrintFailure(const TppProducer& producer);
+
 // Makes pages and routes them to the device named by DeviceType.
 class TppProducer : public QObject {
  public:
@@ -412,13 +418,19 @@ class TppProducer : public QObject {
 
   // Makes the pages and sends them to the device; false with LastError on failure. "Screen"
   // opens a preview window that is not modal (an open one is closed first).
-  bool Print();
+  [[nodiscard]] bool Print();
   // Sends the pages to a device without changing DeviceType (the viewer's print, tests).
-  bool PrintToDevice(const QString& deviceType);
+  [[nodiscard]] bool PrintToDevice(const QString& deviceType);
   // Replays the generated pages on a device, with the cancel dialog when asked; false with LastError.
-  bool RunDevice(TppDevice& device);
+  [[nodiscard]] bool RunDevice(TppDevice& device);
   void Reset();  // forgets the pages
   QString LastError() const { return m_lastError; }
+  // Of the last print that failed: whether the user cancelled it, and the file it could not write
+  // (empty when none) with the system's words and the bytes it would have held.
+  bool LastCancelled() const { return m_lastCancelled; }
+  QString LastFailedFile() const { return m_lastFailedFile; }
+  QString LastFailedWhy() const { return m_lastFailedWhy; }
+  qint64 LastFailedBytes() const { return m_lastFailedBytes; }
   // The PDF file the last print wrote or tried to write (the one chosen in the print dialog
   // included); empty when it went to a printer or nowhere.
   QString LastPdfFile() const { return m_lastPdfFile; }
@@ -436,9 +448,14 @@ class TppProducer : public QObject {
   bool m_generated = false;
   QString m_lastError;
   QString m_lastPdfFile;
+  bool m_lastCancelled = false;
+  QString m_lastFailedFile;
+  QString m_lastFailedWhy;
+  qint64 m_lastFailedBytes = 0;
 
  private:
   bool SendToDevice(const QString& deviceType, bool allowDialog);
+  void ClearLastFailure();
 };
 
 // With no data: a blank page, a message on the page, and/or the report's bands without details.

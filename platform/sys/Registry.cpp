@@ -272,6 +272,15 @@ bool TRegistry::PutData(const QString& name, const QVariant& data, int type) {
   return change([&](QSettings& s) { s.setValue(key, encoded); });
 }
 
+bool TRegistry::PutValues(const QList<TValue>& values) {
+  if (!m_settings || m_readOnly) return false;
+  QList<QPair<QString, QString>> encoded;
+  for (const TValue& v : values) encoded.append({settingsName(v.Name), encode(v.Data, v.Type)});
+  return change([&](QSettings& s) {
+    for (const auto& [key, value] : encoded) s.setValue(key, value);
+  });
+}
+
 // QSettings does not always see a disk that took only part of its file (QSaveFile's commit can
 // succeed after a buffered write was refused), and a change it failed to write stays pending in
 // its shared copy, to be written by whichever QSettings syncs next. So a change is made on a
@@ -282,15 +291,16 @@ bool TRegistry::change(const std::function<void(QSettings&)>& apply) {
   m_lastError.clear();
   const QString path = m_settings->fileName();
   const QString group = m_settings->group();
-  MakeFolder(QFileInfo(path).absolutePath());
-  QLockFile lock(path + QStringLiteral(".lock"));  // the one QSettings takes while it writes
-  lock.lock();
-  const Earlier earlier = earlierFile(path);
   QString why;
+  // A folder that cannot be made is said with the system's words; nothing is written then.
+  const bool folder = MakeFolder(QFileInfo(path).absolutePath(), &why);
+  QLockFile lock(path + QStringLiteral(".lock"));  // the one QSettings takes while it writes
+  if (folder) lock.lock();
+  const Earlier earlier = earlierFile(path);
   QTemporaryDir dir;
   const QString work = dir.path() + QStringLiteral("/work.conf");
   QByteArray bytes;
-  bool made = dir.isValid() && (!earlier.existed || earlier.readable);
+  bool made = folder && dir.isValid() && (!earlier.existed || earlier.readable);
   if (made && earlier.existed) made = WriteWholeFile(work, {earlier.bytes}, &why);
   if (made) {
     QSettings copy(work, QSettings::IniFormat);

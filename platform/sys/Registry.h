@@ -11,6 +11,8 @@
 // stored with a "str:" prefix), so a value reads back with the kind it was written with.
 
 #include <QByteArray>
+#include <QList>
+#include <QVariant>
 #include <QString>
 #include <QStringList>
 
@@ -77,7 +79,14 @@ class TRegistry {
 
   // The raw write: false when the key is not open for writing or the file cannot be written
   // whole; the earlier file is then kept and LastError() tells why.
-  bool PutData(const QString& name, const QVariant& data, int type);
+  [[nodiscard]] bool PutData(const QString& name, const QVariant& data, int type);
+  // Values that must agree, written as one change of the file: all of them or none.
+  struct TValue {
+    QString Name;
+    QVariant Data;
+    int Type = REG_SZ;
+  };
+  [[nodiscard]] bool PutValues(const QList<TValue>& values);
   // Typed writes raise ERegistryException "Failed to set data for '<name>'".
   void WriteString(const QString& name, const QString& value);
   void WriteExpandString(const QString& name, const QString& value);

@@ -20,7 +20,7 @@ QString HostName();      // this machine's host name
 // Makes the folder with every missing parent, as a file manager does. False when it cannot, with
 // why in the system's words, naming the level that failed when it is not the folder itself
 // ("/home/ann/Documents: Permission denied").
-bool MakeFolder(const QString& path, QString* why = nullptr);
+[[nodiscard]] bool MakeFolder(const QString& path, QString* why = nullptr);
 
 // A file written whole or not at all, the one way the program writes a file: what is written
 // goes into a new file beside the name, each write checked to its last byte (a disk that takes
@@ -35,10 +35,10 @@ class TWholeFile : public QIODevice {
   TWholeFile& operator=(const TWholeFile&) = delete;
 
   // Makes the new file; false with ErrorString() when it cannot be made.
-  bool Open();
+  [[nodiscard]] bool Open();
   // True once the new file replaced the name; false with why in the system's words ("No space
   // left on device", "File too large"), as after a failed Open or write.
-  bool Commit(QString* why = nullptr);
+  [[nodiscard]] bool Commit(QString* why = nullptr);
   const QString& Path() const { return m_path; }
   // The bytes handed to write, taken or not: what the file would have held.
   qint64 BytesOffered() const { return m_offered; }
@@ -59,11 +59,11 @@ class TWholeFile : public QIODevice {
 
 // Writes the parts one after another into the file through TWholeFile. False with why in the
 // system's words; the earlier file is then as it was.
-bool WriteWholeFile(const QString& path, const QList<QByteArray>& parts, QString* why = nullptr);
+[[nodiscard]] bool WriteWholeFile(const QString& path, const QList<QByteArray>& parts, QString* why = nullptr);
 
 // Copies the source into the target through TWholeFile. False with why in the system's words
 // (a source that cannot be read is named); the earlier target is then as it was.
-bool CopyWholeFile(const QString& source, const QString& target, QString* why = nullptr);
+[[nodiscard]] bool CopyWholeFile(const QString& source, const QString& target, QString* why = nullptr);
 
 // A new empty file in the temporary folder whose name starts with prefix; empty on failure.
 QString UniqueTempFileName(const QString& prefix);

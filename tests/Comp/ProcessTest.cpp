@@ -184,7 +184,7 @@ TEST_F(RunProgramTest, AbortCheckStopsTheWait) {
 
 TEST_F(RunProgramTest, RegistryWaitEndsWhenTheProgramWritesTheValue) {
   const QString key = "HKEY_CURRENT_USER\\Software\\Veltora\\Quarvelon\\Run";
-  WriteRegistryValue(key, "State", QStringLiteral("busy"), QString(), kindString);
+  ASSERT_TRUE(WriteRegistryValue(key, "State", QStringLiteral("busy"), QString(), kindString));
   TFichier f;
   ParseCommandLine("/bin/sleep 30", f);
   f.Attendre_Registre = true;
@@ -193,7 +193,7 @@ TEST_F(RunProgramTest, RegistryWaitEndsWhenTheProgramWritesTheValue) {
   f.Attendre_Registre_Valeur = "ready";
   f.Attendre_TimeOut = 5000;
   f.Attendre_Kill_If_TimeOut = true;
-  QTimer::singleShot(100, [&] { WriteRegistryValue(key, "State", QStringLiteral("ready"), QString(), kindString); });
+  QTimer::singleShot(100, [&] { EXPECT_TRUE(WriteRegistryValue(key, "State", QStringLiteral("ready"), QString(), kindString)); });
   const qint64 pid = RunProgram(f, runAlways);
   EXPECT_TRUE(f.MessageErreur.isEmpty());
   EXPECT_TRUE(sys::ProcessExists(pid));  // the wait succeeded: nothing is ended

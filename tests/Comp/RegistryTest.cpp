@@ -84,13 +84,13 @@ TEST(Registry, LogTagDecidesWhetherALineIsLogged) {
   QTemporaryDir dir;
   AA_Log().SetFileName(dir.path() + "/log.txt");
   QVariant value;
-  WriteRegistryValue(kKey, "Tagged", 3, QStringLiteral("tag"), kindInteger);
+  EXPECT_TRUE(WriteRegistryValue(kKey, "Tagged", 3, QStringLiteral("tag"), kindInteger));
   ReadRegistryValue(kKey, "Tagged", QString(), value);
   ReadRegistryValue(kKey, "Tagged", QStringLiteral("tag"), value);
-  WriteRegistryValue(kKey, "Blob", QByteArray("\x07\x08"), QStringLiteral("tag"), kindBinary);
+  EXPECT_TRUE(WriteRegistryValue(kKey, "Blob", QByteArray("\x07\x08"), QStringLiteral("tag"), kindBinary));
   // An unknown root reads and writes nothing, and both still log their line.
   ReadRegistryValue("UNKNOWN_ROOT\\x", "Name", QStringLiteral("tag"), value);
-  WriteRegistryValue("UNKNOWN_ROOT\\x", "Name", "v", QStringLiteral("tag"), kindString);
+  EXPECT_FALSE(WriteRegistryValue("UNKNOWN_ROOT\\x", "Name", "v", QStringLiteral("tag"), kindString));
   AA_Log().SetFileName(QString());
   QFile f(dir.path() + "/log.txt");
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -167,8 +167,8 @@ TEST(Registry, BinaryStreamAndMultiString) {
 }
 
 TEST(Registry, WaitRegistryValue) {
-  WriteRegistryValue(kKey + "\\Wait", "State", QStringLiteral("busy"), QString(), kindString);
-  WriteRegistryValue(kKey + "\\Wait", "Count", 12, QString(), kindInteger);
+  ASSERT_TRUE(WriteRegistryValue(kKey + "\\Wait", "State", QStringLiteral("busy"), QString(), kindString));
+  ASSERT_TRUE(WriteRegistryValue(kKey + "\\Wait", "Count", 12, QString(), kindInteger));
   // A time-out of 0 reads once.
   EXPECT_FALSE(WaitRegistryValue(kKey + "\\Wait", "State", "done", 0, 0));
   EXPECT_TRUE(WaitRegistryValue(kKey + "\\Wait", "State", "busy", 0, 0));
@@ -176,7 +176,9 @@ TEST(Registry, WaitRegistryValue) {
   EXPECT_FALSE(WaitRegistryValue(kKey + "\\Missing", "State", "", 0, 0));  // a missing key matches nothing
   EXPECT_FALSE(WaitRegistryValue("UNKNOWN\\x", "State", "", 0, 1000));
   // A value written while the wait runs (messages keep running) ends it.
-  QTimer::singleShot(50, [] { WriteRegistryValue(kKey + "\\Wait", "State", QStringLiteral("done"), QString(), kindString); });
+  QTimer::singleShot(50, [] {
+    EXPECT_TRUE(WriteRegistryValue(kKey + "\\Wait", "State", QStringLiteral("done"), QString(), kindString));
+  });
   const qint64 start = TickCountMs();
   EXPECT_TRUE(WaitRegistryValue(kKey + "\\Wait", "State", "done", 0, 5000));
   EXPECT_LT(TickCountMs() - start, 4000);

@@ -18,6 +18,8 @@
 #include "tests/support/QtPrinters.h"
 #include "platform/i18n/LangManager.h"
 #include "tests/support/CoreServicesStub.h"
+#include "tests/support/KillAtCall.h"
+#include "app/uTranslation.h"
 
 namespace {
 
@@ -354,6 +356,92 @@ TEST_F(ManagerTest, WithoutAChosenLanguageTheDesktopsIsTaken) {
       EXPECT_FALSE(QSettings(QStringLiteral("Veltora"), QStringLiteral("Quarvelon")).contains("Locales/LanguageCode"));
     }
     i18n::LangManager().SetLanguageID(i18n::DefaultLanguageID);
+  }
+}
+
+// A language file too large to be read is refused, and the program's log says so: support finds
+// why a language is missing from the list.
+TEST_F(ManagerTest, AnOversizedLanguageFileIsLoggedInTheProgramsLog) {
+  QByteArray huge = "[Language]\nID=1040\nName=Italiano\n[Constants]\n";
+  huge += QByteArray(int(i18n::MaxLangFileBytes), 'x');
+  touch(path("inst/Huge.lng"), huge);
+  TManager m(env("inst", "cur"));
+  QFile log(m.WorkingDir + "Quarvelon.log");
+  ASSERT_TRUE(log.open(QIODevice::ReadOnly)) << log.fileName().toStdString();
+  const QString text = QString::fromUtf8(log.readAll());
+  EXPECT_TRUE(text.contains("Language file " + path("inst/Huge.lng") + " is too large")) << text.toStdString();
+}
+
+// The language's code and identifier left half-written by an earlier version (the program ended
+// between the two): the identifier follows the code, written first, so the interface speaks the
+// language the catalogue and the documents were brought into.
+TEST_F(ManagerTest, ALanguagePairLeftHalfWrittenFollowsItsCode) {
+  touch(path("inst/French.lng"), "[Language]\nID=1036\nName=Fran\xc3\xa7\x61is\n[Constants]\n_STEP=\xc3\x89TAPE\n");
+  const struct {
+    const char* name;
+    const char* code;
+    int id;  // 0: no identifier stored
+    int expected;
+  } cases[] = {
+      {"the code without its identifier", "FR", 0, 1036},
+      {"the code with the earlier language's identifier", "FR", 1033, 1036},
+      {"a whole pair", "FR", 1036, 1036},
+      {"back to English, the identifier still French", "EN", 1036, 1033},
+      {"a code without a language file", "RU", 1036, 1036},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QSettings(QStringLiteral("Veltora"), QStringLiteral("Quarvelon")).clear();
+    {
+      TAA_Registry r;
+      ASSERT_TRUE(r.OpenKey(LocalesKey, true));
+      r.WriteString("LanguageCode", c.code);
+      if (c.id) r.WriteInteger("LanguageID", c.id);
+    }
+    TManager m(env("inst", "cur"));
+    EXPECT_EQ(m.LanguageCode, c.code);
+    EXPECT_EQ(m.LanguageID, c.expected);
+  }
+}
+
+// kill -9 at every moment of a language change's settings write: the settings file holds the
+// earlier language's code and identifier, or the new one's, never one of each.
+TEST_F(ManagerTest, ALanguageSavedAndKilledAtAnyMomentLeavesOneWholePair) {
+  const QString file = path("settings/Veltora/Quarvelon.conf");
+  const auto seed = [] {
+    TAA_Registry r;
+    ASSERT_TRUE(r.OpenKey(LocalesKey, true));
+    r.WriteString("LanguageCode", "DE");
+    r.WriteInteger("LanguageID", 1031);
+  };
+  // The pair as the file holds it, read from its text: no cache of this process stands between.
+  const auto pair = [&file] {
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly)) return QString("(no file)");
+    QString code = "-", id = "-";
+    for (const QByteArray& line : f.readAll().split('\n')) {
+      if (line.startsWith("LanguageCode=")) code = QString::fromUtf8(line.mid(13)).trimmed();
+      if (line.startsWith("LanguageID=")) id = QString::fromUtf8(line.mid(11)).trimmed();
+    }
+    return code + " " + id;
+  };
+  seed();
+  const QString before = pair();
+  const auto save = [] { return SaveLanguageSettings("FR", 1036) ? 0 : 1; };
+  const qvtest::TKillAtCall whole = qvtest::RunKilledAtCall(save, 0);
+  if (!whole.Traced) GTEST_SKIP() << "this machine does not let a test trace its child process";
+  ASSERT_EQ(whole.ExitCode, 0);
+  const QString after = pair();
+  ASSERT_NE(after, before);
+  ASSERT_GE(whole.Calls, 1);
+  for (int at = 1; at <= whole.Calls; ++at) {
+    SCOPED_TRACE(at);
+    seed();
+    ASSERT_EQ(pair(), before);
+    EXPECT_TRUE(qvtest::RunKilledAtCall(save, at).Killed);
+    const QString left = pair();
+    EXPECT_TRUE(left == before || left == after) << left.toStdString() << " (before: " << before.toStdString()
+                                                 << ", after: " << after.toStdString() << ")";
   }
 }
 

@@ -33,8 +33,8 @@ class ProjectPageTest : public qvtest::PagesTest {
     ASSERT_EQ(Form_Draw->CurrentPage.data(), page);
   }
   static void StoreUser(const QString& name, const QString& firstName) {
-    WriteRegistryValue(QString::fromLatin1(CurrentUserKey), "Name", name, QString(), kindString);
-    WriteRegistryValue(QString::fromLatin1(CurrentUserKey), "FirstName", firstName, QString(), kindString);
+    ASSERT_TRUE(WriteRegistryValue(QString::fromLatin1(CurrentUserKey), "Name", name, QString(), kindString));
+    ASSERT_TRUE(WriteRegistryValue(QString::fromLatin1(CurrentUserKey), "FirstName", firstName, QString(), kindString));
   }
   TIBQuery* revisions() { return DataModule_Project->IBQuery_Revision; }
   TForm_Project* page = nullptr;

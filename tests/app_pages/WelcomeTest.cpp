@@ -1,6 +1,8 @@
 // The first run, the welcome page and the change-user dialog.
+#include <QDir>
 #include <QFileInfo>
 #include <QScopeGuard>
+#include <QSettings>
 #include <QToolButton>
 
 #include "Comp/AA_DBControls/AA_DBControls.h"
@@ -52,6 +54,35 @@ TEST_F(PagesTest, TheFirstRunRecordsTheCompanyAndItsFirstUserAndLeadsToTheWelcom
   // No project yet: OPEN A PROJECT waits for one.
   EXPECT_FALSE(Form_Welcome->AA_Button_Open_Project->Enabled());
   EXPECT_TRUE(Form_Welcome->AA_Button_New_Project->Enabled());
+}
+
+// Settings that cannot be written (their file's name taken by a folder): the first user is
+// recorded in the database, and the user is told that the settings keep their earlier values.
+TEST_F(PagesTest, TheFirstRunSaysWhenTheLastUserCannotBeRemembered) {
+  const QString settings =
+      QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Veltora"), QStringLiteral("Quarvelon"))
+          .fileName();
+  QFile::remove(settings);
+  ASSERT_TRUE(QDir().mkpath(settings));
+  const auto restore = qScopeGuard([&settings] { QDir(settings).removeRecursively(); });
+  Start();
+  ASSERT_EQ(Form_Draw->CurrentPage.data(), Form_First_Run.data());
+  TForm_First_Run* page = Form_First_Run;
+  Type(page->AA_DBEdit_Company, "acme heating");
+  Type(page->AA_DBEdit_Address, "1 rue de la Paix");
+  Type(page->AA_DBEdit_Postal_Code, "75002");
+  Type(page->AA_DBEdit_City, "paris");
+  Choose(page->AA_DBLookupComboBox_Country);
+  Type(page->AA_DBEdit_Name, "dupont");
+  Type(page->AA_DBEdit_First_Name, "marie");
+  Choose(page->AA_DBLookupComboBox_TypeOfUser);
+  answerer.Texts.clear();
+  Click(Form_Draw->AA_Button_Next);
+  EXPECT_EQ(Form_Draw->CurrentPage.data(), Form_Welcome.data());
+  EXPECT_EQ(Read("SELECT US_NAME || '|' || US_FIRST_NAME FROM USERS").toString(), "Dupont|Marie");
+  EXPECT_TRUE(answerer.Texts.contains("Your settings could not be saved: the settings file could not be written whole. "
+                                      "The earlier settings are kept."))
+      << answerer.Texts.join('\n').toStdString();
 }
 
 // The bound choices are required: a clear button would only empty them into a value that the

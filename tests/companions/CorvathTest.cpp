@@ -8,9 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/ibx/FbRoot.h"
 #include "platform/sys/System.h"
 #include "tests/companions/CompanionRun.h"
+#include "tests/support/EngineAliases.h"
 #include "tests/support/FileSizeLimit.h"
+#include "tests/support/KillAtCall.h"
 
 using namespace qvtest;
 
@@ -252,6 +255,60 @@ TEST(Corvath, FolderNamesTheServerWouldReadOtherwise) {
   }
 }
 
+// The names an installer gives the installation folder, through Corvath into the server's alias
+// file and then through the real engine reading that file: each one either opens both databases
+// through their aliases (and leaves the server's other alias working), or is refused with its
+// reason before anything is written.
+TEST(Corvath, EveryFolderNameOpensThroughTheServerOrIsRefused) {
+  const QString longName = QString(120, u'l') + "/" + QString(120, u'm') + "/" + QString(60, u'n');  // 300 characters
+  struct Row {
+    QString folder;
+    const char* reason;  // logged when refused
+  };
+  const Row rows[] = {
+      {"plain", nullptr},
+      {"a{b}c", nullptr},
+      {"a{b", nullptr},
+      {"a}b", nullptr},
+      {"in#stall", nullptr},
+      {"it's", nullptr},
+      {"a$b", nullptr},
+      {longName, nullptr},
+      {QString::fromUtf8("caf\xc3\xa9 \xf0\x9f\x98\x80"), nullptr},
+      {"a\\b", "holds a backslash"},
+      {"a\"b", "holds a quotation mark"},
+      {"a$(dir_conf)b", "holds \"$(\""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.folder.toStdString());
+    Installation s("RemoteBindAddress =\n", row.folder);
+    // The server's own root, as an installation leaves it, with one alias of its own.
+    QString error;
+    ASSERT_TRUE(ibx::MakeFirebirdRoot(s.server, {}, &error)) << error.toStdString();
+    QString output;
+    ASSERT_TRUE(CreateDatabaseFile(s.server, s.dir->filePath("other.fdb"), &output)) << output.toStdString();
+    ASSERT_TRUE(WriteText(s.server + "databases.conf", ("OTHER = " + s.dir->filePath("other.fdb") + "\n").toUtf8()));
+    const QByteArray serverBefore = ReadText(s.server + "databases.conf");
+    if (!row.reason) {
+      for (const auto& alias : ibx::ProgramAliases(s.install + "Data/"))
+        ASSERT_TRUE(CreateDatabaseFile(s.server, alias.second, &output)) << output.toStdString();
+    }
+    const TCompanionResult r = RunCompanion(QV_CORVATH_EXE, {s.install, s.server});
+    if (row.reason) {
+      EXPECT_EQ(r.ExitCode, 2) << r.Log.toStdString();
+      EXPECT_TRUE(r.Log.contains(row.reason)) << r.Log.toStdString();
+      EXPECT_TRUE(r.Log.contains("nothing written")) << r.Log.toStdString();
+      EXPECT_EQ(ReadText(s.server + "databases.conf"), serverBefore);
+      EXPECT_FALSE(QFileInfo::exists(s.install + "firebird/databases.conf"));
+      EXPECT_FALSE(QFileInfo::exists(s.install + "Inst/Corvath"));
+      continue;
+    }
+    ASSERT_EQ(r.ExitCode, 0) << r.Log.toStdString();
+    for (const char* alias : {"QUARVELON_REFERENCE", "QUARVELON_USER", "OTHER"})
+      EXPECT_EQ(OpenThroughAlias(s.server, alias), "") << alias << "\n" << ReadText(s.server + "databases.conf").toStdString();
+  }
+}
+
 // A disk that takes only the first 8 KiB of a file: the server's alias file cannot be written
 // whole, so neither alias file nor the host file is written; all stay as they were.
 TEST(Corvath, ADiskThatTakesOnlyPartWritesNothing) {
@@ -274,6 +331,52 @@ TEST(Corvath, ADiskThatTakesOnlyPartWritesNothing) {
   EXPECT_EQ(ReadText(s.install + "Inst/Corvath"), "earlier\n");
   EXPECT_EQ(QDir(s.server).entryList(QDir::Files | QDir::Hidden, QDir::Name), (QStringList{"databases.conf", "firebird.conf"}));
   EXPECT_EQ(QDir(s.install + "firebird").entryList(QDir::Files | QDir::Hidden), QStringList{"databases.conf"});
+}
+
+// kill -9 at every moment between two of its files taking their names: the three files are all as
+// they were, or all new, or the run left what the next run needs to make them so; that next run
+// (here one that fails later, on a server folder that is not there) completes the set first.
+TEST(Corvath, KilledBetweenItsFilesTheNextRunCompletesTheSet) {
+  const QByteArray program = QByteArray(QV_CORVATH_EXE);
+  const auto prepare = [](const Installation& s) {
+    ASSERT_TRUE(WriteText(s.install + "firebird/databases.conf", "# the program's own\n"));
+    ASSERT_TRUE(WriteText(s.install + "Inst/Corvath", "earlier\n"));
+    QFile::remove(s.install + "Inst/Corvath.pending");
+  };
+  const auto state = [](const Installation& s) {
+    const QByteArray earlierServer = kStockAliases + "OTHER = /x.fdb\n";
+    const QByteArray files[] = {ReadText(s.install + "firebird/databases.conf"), ReadText(s.server + "databases.conf"),
+                                ReadText(s.install + "Inst/Corvath")};
+    const bool old[] = {files[0] == "# the program's own\n", files[1] == earlierServer, files[2] == "earlier\n"};
+    const bool now[] = {files[0] == "# the program's own\n" + s.expectedLines(), files[1] == earlierServer + s.expectedLines(),
+                        files[2] == (sys::HostName() + "\n").toUtf8()};
+    if (old[0] && old[1] && old[2]) return QString("as they were");
+    if (now[0] && now[1] && now[2]) return QString("new");
+    return QStringLiteral("mixed: %1%2%3").arg(now[0] ? "new " : old[0] ? "old " : "? ", now[1] ? "new " : old[1] ? "old " : "? ",
+                                              now[2] ? "new" : old[2] ? "old" : "?");
+  };
+  Installation counted;
+  prepare(counted);
+  const QList<QByteArray> arguments{counted.install.toUtf8(), counted.server.toUtf8()};
+  const TKillAtCall whole = RunProgramKilledAtCall(program, arguments, 0);
+  if (!whole.Traced) GTEST_SKIP() << "this machine does not let a test trace its child process";
+  ASSERT_EQ(whole.ExitCode, 0);
+  ASSERT_EQ(state(counted).toStdString(), "new");
+  ASSERT_GE(whole.Calls, 3);
+  for (int at = 1; at <= whole.Calls; ++at) {
+    SCOPED_TRACE(at);
+    Installation s;
+    prepare(s);
+    const TKillAtCall killed = RunProgramKilledAtCall(program, {s.install.toUtf8(), s.server.toUtf8()}, at);
+    ASSERT_TRUE(killed.Killed);
+    const QString left = state(s);
+    EXPECT_TRUE(left == "as they were" || left == "new" || QFileInfo::exists(s.install + "Inst/Corvath.pending")) << left.toStdString();
+    const TCompanionResult next = RunCompanion(QV_CORVATH_EXE, {s.install, s.dir->filePath("no-server/")});
+    EXPECT_EQ(next.ExitCode, 1) << next.Log.toStdString();
+    const QString after = state(s);
+    EXPECT_TRUE(after == "as they were" || after == "new") << after.toStdString() << "\n" << next.Log.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(s.install + "Inst/Corvath.pending"));
+  }
 }
 
 TEST(Corvath, SigtermClosesItThroughTheWatcher) {

@@ -90,6 +90,29 @@ TEST(Pellion, TheIniFileByArgument) {
   }
 }
 
+// The folders a user or an installer names, both for Pellion's own folder (where it finds the
+// host file) and for the INI file's: every one works, the INI file written there whole.
+TEST(Pellion, EveryFolderNameWorks) {
+  const QString names[] = {"a{b}c", "a\\b", "a\"b", "it's", "in#stall", "a$(dir_conf)b",
+                           QString::fromUtf8("caf\xc3\xa9 \xf0\x9f\x98\x80"),
+                           QString(120, u'l') + "/" + QString(120, u'm') + "/" + QString(60, u'n')};
+  for (const QString& name : names) {
+    SCOPED_TRACE(name.toStdString());
+    Client c;
+    const QString inst = c.dir->filePath(name + "/Inst/");
+    ASSERT_TRUE(QDir().mkpath(inst));
+    ASSERT_TRUE(QFile::copy(QV_PELLION_EXE, inst + "pellion"));
+    ASSERT_TRUE(WriteText(inst + "Corvath", "server1\n"));
+    const QString folder = c.dir->filePath(name + "/home");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    TCompanionOptions options;
+    options.Environment = c.environment();
+    const TCompanionResult r = RunCompanion(inst + "pellion", {folder}, options);
+    ASSERT_EQ(r.ExitCode, 0) << r.Log.toStdString();
+    EXPECT_EQ(iniValue(folder + "/Quarvelon.ini", "QUARVELON", "DATABASE_HOST"), "server1");
+  }
+}
+
 TEST(Pellion, AMissingHostFileLeavesTheIniFileAlone) {
   Client c;
   const TCompanionResult r = c.run({});

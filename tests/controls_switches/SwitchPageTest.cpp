@@ -2,6 +2,8 @@
 // with its "Modify" marks, a click on a mark opening the dialog, choices by card, by the manual
 // switches (driven with the mouse) and refused ones, Cancel, and what reaches the database.
 #include <QApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPainter>
 #include <QScopeGuard>
@@ -13,6 +15,8 @@
 #include <QtTest/qtestspontaneevent.h>
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
 
 #include "Comp/AA_DBControls/DbHdrCtrlGrid.h"
 #include "Comp/ui/AA_ButtonEx.h"
@@ -30,6 +34,8 @@
 #include "platform/report/ui/ppViewer.h"
 #include "tests/support/PdfTools.h"
 #include "tests/controls_switches/SwitchFixture.h"
+#include "tests/support/CoreServicesStub.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/MessageDialogAnswerer.h"
 #include "tests/support/ModalWatch.h"
 #include "tests/support/Waits.h"
@@ -161,6 +167,43 @@ TEST_F(SwitchWidgets, TheReportMarksAdjustableBanksAndPrintsNone) {
   page->Printing = false;
   page->RefreshSwitchReport();
   EXPECT_EQ(MarkedLines(page).size(), 4);
+}
+
+// PRINT to a PDF on a disk that takes only half of it: the user is told with the error sign which
+// file was not written and why, and the earlier PDF is kept.
+TEST_F(SwitchWidgets, PrintOnADiskThatTakesOnlyPartIsSaidAndKeepsTheEarlierPdf) {
+  TForm_Switch* page = OpenPage();
+  CoreServicesStub services;
+  TCoreServices* previous = SetCoreServices(&services);
+  const auto restore = qScopeGuard([previous] { SetCoreServices(previous); });
+  QTemporaryDir dir;
+  const QString file = dir.filePath("switches.pdf");
+  TppReport* report = page->ppReport_Main;
+  report->DeviceType = ppDevice::PDF;
+  report->ShowPrintDialog = false;
+  report->ShowCancelDialog = false;
+  report->PDFSettings.OutputFile = file;
+  QTest::mouseClick(page->AA_ButtonEx_Print_Switch, Qt::LeftButton);
+  ASSERT_TRUE(services.Errors.isEmpty()) << services.Errors.join('\n').toStdString();
+  const qint64 size = QFileInfo(file).size();
+  ASSERT_GT(size, 1000);
+  {
+    QFile earlier(file);
+    ASSERT_TRUE(earlier.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    earlier.write("the earlier switches");
+  }
+  {
+    const TFileSizeLimit disk(rlim_t(size / 2));
+    ASSERT_TRUE(disk.IsSet());
+    QTest::mouseClick(page->AA_ButtonEx_Print_Switch, Qt::LeftButton);
+  }
+  ASSERT_EQ(services.Errors.size(), 1);
+  EXPECT_EQ(services.Errors.first(),
+            file + " was not written; a file of that name already there was left as it was.\n" + qt_error_string(EFBIG));
+  QFile kept(file);
+  ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+  EXPECT_EQ(kept.readAll(), QByteArray("the earlier switches"));
+  EXPECT_FALSE(page->Printing);
 }
 
 TEST_F(SwitchWidgets, ModifyOpensOneDialogWhoseChoiceReachesTheListAndTheDatabase) {

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -12,6 +13,7 @@
 #include "db/DbMake.h"
 #include "platform/ibx/FbRoot.h"
 #include "tests/db/DbRows.h"
+#include "tests/support/EngineAliases.h"
 #include "tests/support/FirebirdTest.h"
 
 namespace {
@@ -75,6 +77,41 @@ TEST_F(MakeDbTest, DataHomeIsMadeFromNothingAndKeptOnTheNextRun) {
   EXPECT_EQ(log, QStringList{"kept " + QDir(Home()).absolutePath() + "/Data/USER.GDB"});
   dbtest::Connection user(Data("USER.GDB"));
   EXPECT_EQ(user.Column("SELECT CO_LONG_NAME FROM COMPANY"), QStringList{"Froid d'Aunis"});
+}
+
+// The names a data home is given, through the maker and then through the real engine reading the
+// root's alias file: a home the alias file can name opens both databases by their aliases; one it
+// cannot is refused with its reason before anything is made.
+TEST_F(MakeDbTest, EveryHomeNameOpensThroughItsAliasesOrIsRefused) {
+  struct Row {
+    QString name;
+    const char* reason;  // of a refusal
+  };
+  const Row rows[] = {
+      // Braces, an emoji, "#", a quote, "$" and 300 characters in one home (each one is slow to make).
+      {"a{b}c " + QString::fromUtf8("\xf0\x9f\x98\x80") + " # it's $x/" + QString(120, u'l') + "/" + QString(150, u'm'),
+       nullptr},
+      {"a\\b", "holds a backslash"},
+      {"a\"b", "holds a quotation mark"},
+      {"a$(dir_conf)b", "holds \"$(\""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name.toStdString());
+    const QString home = DataDir() + row.name;
+    QStringList log;
+    QString error;
+    const bool made = qvdb::MakeDataHome(home, &log, &error);
+    ibx::UseFirebirdRoot(qvtest::RootDir());
+    if (row.reason) {
+      EXPECT_FALSE(made);
+      EXPECT_TRUE(error.contains(row.reason)) << error.toStdString();
+      EXPECT_FALSE(QFileInfo::exists(home)) << "nothing made";
+      continue;
+    }
+    ASSERT_TRUE(made) << error.toStdString();
+    for (const char* alias : {"QUARVELON_REFERENCE", "QUARVELON_USER"})
+      EXPECT_EQ(qvtest::OpenThroughAlias(home + "/firebird", alias), "") << alias;
+  }
 }
 
 TEST_F(MakeDbTest, VersionRowsOfTheUserDatabases) {

@@ -376,6 +376,49 @@ TEST_F(QuotationPage, ExportOnADiskThatTakesOnlyPartKeepsTheEarlierFile) {
   }
 }
 
+// PRINT of both lists to a PDF on a disk that takes only half of it: the user is told with the
+// error sign which file was not written and why, and the earlier PDF is kept.
+TEST_F(QuotationPage, PrintOnADiskThatTakesOnlyPartIsSaidAndKeepsTheEarlierPdf) {
+  TForm_Quotation* page = OpenPage();
+  ASSERT_TRUE(page);
+  QTemporaryDir dir;
+  const auto printOnPartOfADisk = [&](const QString& file, TppProducer* report, QWidget* button) {
+    report->DeviceType = ppDevice::PDF;
+    report->ShowPrintDialog = false;
+    report->ShowCancelDialog = false;
+    report->PDFSettings.OutputFile = file;
+    services.Errors.clear();
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_TRUE(services.Errors.isEmpty()) << services.Errors.join('\n').toStdString();
+    const qint64 size = QFileInfo(file).size();
+    ASSERT_GT(size, 1000);
+    ASSERT_TRUE(qvtest::WriteFile(file, "the earlier list"));
+    {
+      const TFileSizeLimit disk(rlim_t(size / 2));
+      ASSERT_TRUE(disk.IsSet());
+      QTest::mouseClick(button, Qt::LeftButton);
+    }
+    ASSERT_EQ(services.Errors.size(), 1);
+    EXPECT_EQ(services.Errors.first(), file + " was not written; a file of that name already there was left as it was.\n" +
+                                           qt_error_string(EFBIG));
+    QFile kept(file);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("the earlier list"));
+  };
+  {
+    SCOPED_TRACE("equipment list");
+    printOnPartOfADisk(dir.filePath("list.pdf"), page->ppReport_Main, page->AA_ButtonEx_Print_Equipment_List);
+  }
+  page->NextClick(page->AA_ButtonEx_Next_Page);
+  qvtest::Flush();
+  TForm_Lokring_Quotation* pieces = Form_Lokring_Quotation;
+  ASSERT_TRUE(pieces);
+  {
+    SCOPED_TRACE("connection pieces");
+    printOnPartOfADisk(dir.filePath("pieces.pdf"), pieces->ppReport_Main, pieces->AA_ButtonEx_Print_Equipment_List);
+  }
+}
+
 TEST_F(QuotationPage, NextGoesToCommissioningWithoutConnectionPieces) {
   ASSERT_TRUE(project->IBQuery_Revision->Locate("RE_ID", 2));
   TForm_Quotation* page = OpenPage();

@@ -23,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/report/ppText.h"
+
 #include <iostream>
 #include <memory>
 
@@ -1354,6 +1356,48 @@ TEST_F(RevisionBook, TheCoverNamesTheFirmTheUserAndTheirNumbers) {
     EXPECT_TRUE(label->Visible()) << name;
   }
   EXPECT_EQ(dynamic_cast<TppLabel*>(r->FindComponent("ppLabel_Fax"))->Caption, "Fax : ");
+}
+
+// Long names on the cover: each one is printed whole inside the page's width, a little smaller
+// or on more lines, never cut at both edges; short ones keep their size and their one line.
+TEST_F(RevisionBook, TheCoverFitsLongNamesOnThePage) {
+  TCoverTexts t = ReadCoverTexts(1);
+  const QString shortProject = t.Project;
+  const struct {
+    QString project, company;
+  } cases[] = {
+      {"RENOVATION OF THE HEATING AND COOLING OF THE NORTH WING, BUILDINGS A TO F", "SOCIETE NOUVELLE DES ETABLISSEMENTS FRIGORIFIQUES DU GRAND EST"},
+      {QString(300, u'W'), QString::fromUtf8("FIRM \xf0\x9f\x98\x80 ") + QString(120, u'M')},
+      {shortProject, "COOL FIRM"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.project.size());
+    t.Project = c.project;
+    t.Company = c.company;
+    QObject owner;
+    TppReport* r = NewCoverReport(&owner, t, "A", false);
+    ASSERT_TRUE(r->GeneratePages());
+    ASSERT_EQ(r->AbsolutePageCount(), 1);
+    const TppPage& page = *r->Pages().front();
+    const int printable = page.PaperWidth - r->PrinterSetup.MarginLeft - r->PrinterSetup.MarginRight;
+    for (const auto& [name, text, size] : {std::tuple{"ppLabel_Project", c.project, 26.0}, {"ppLabel_Company", c.company, 20.0}}) {
+      SCOPED_TRACE(name);
+      const TppDrawText* drawn = nullptr;
+      for (const auto& command : page.Commands)
+        if (auto* d = dynamic_cast<const TppDrawText*>(command.get()); d && d->Component && d->Component->Name() == name) drawn = d;
+      ASSERT_TRUE(drawn);
+      EXPECT_EQ(drawn->Lines.join(u' ').remove(u' '), QString(text).remove(u' ')) << "every character printed";
+      EXPECT_GE(drawn->Font.Size, size * 2 / 3 - 1e-4);
+      // Each line centred in a box no wider than the printable width, and no wider than the box.
+      EXPECT_LE(drawn->Rect.width(), printable);
+      for (const QString& line : drawn->Lines) EXPECT_LE(ppTextWidth(drawn->Font, line), drawn->Rect.width()) << line.toStdString();
+      EXPECT_GE(drawn->Rect.height(), int(drawn->Lines.size()) * drawn->LineHeight) << "no line cut off below";
+      if (text == shortProject || text == "COOL FIRM") {
+        EXPECT_EQ(drawn->Lines.size(), 1);
+        EXPECT_EQ(drawn->Font.Size, size);
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "platform/i18n/LangManager.h"
 #include "tests/support/AppDbFixture.h"
 #include "tests/support/CoreServicesStub.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/ProgramFolders.h"
 #include "tests/support/TestManager.h"
 #include "tests/support/Waits.h"
@@ -133,6 +134,42 @@ TEST_F(CadDialog, QuantitiesOfTheGroupingResetAndExport) {
   EXPECT_EQ(dialog->LastResult.Status, TCadExportResult::TStatus::NothingToExport);
   EXPECT_EQ(services.Informations, QStringList{"There is nothing to export."});
   EXPECT_TRUE(opened.isEmpty());
+}
+
+// SAVE TO FILE again on a disk that takes only the first bytes of a file: no block fits, the
+// export ends as a failure said once with the error sign, nothing says "saved" or opens, and the
+// earlier list stays whole.
+TEST_F(CadDialog, AnExportWhoseCopiesDoNotFitFailsAndKeepsTheEarlierList) {
+  {
+    qvtest::ProgramFolders program(manager);
+    dialog->PrepareDialog();
+  }
+  dialog->AA_Button_Save_To_FileClick();
+  ASSERT_EQ(dialog->LastResult.Status, TCadExportResult::TStatus::Done);
+  const QString list = out + "A_CAD_Export.txt";
+  QFile before(list);
+  ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+  const QByteArray earlier = before.readAll();
+  before.close();
+  ASSERT_FALSE(earlier.isEmpty());
+  services.Informations.clear();
+  opened.clear();
+  {
+    const qvtest::TFileSizeLimit disk(20);
+    ASSERT_TRUE(disk.IsSet());
+    dialog->AA_Button_Save_To_FileClick();
+  }
+  EXPECT_NE(dialog->LastResult.Status, TCadExportResult::TStatus::Done);
+  EXPECT_EQ(dialog->LastResult.FailedCopies.size(), 5);
+  ASSERT_EQ(services.Errors.size(), 1);
+  EXPECT_TRUE(services.Errors.first().startsWith("The CAD export failed: 5 of 5 blocks were not written")) << services.Errors.first().toStdString();
+  EXPECT_TRUE(services.Informations.isEmpty()) << services.Informations.join('\n').toStdString();
+  EXPECT_TRUE(opened.isEmpty());
+  QFile after(list);
+  ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+  EXPECT_EQ(after.readAll(), earlier);
+  EXPECT_TRUE(dialog->AA_Button_Save_To_File->isVisibleTo(dialog));
+  EXPECT_FALSE(dialog->ProgressBar_Export->isVisibleTo(dialog));
 }
 
 // Several references differ only at their end: each one shows whole in its column, and the

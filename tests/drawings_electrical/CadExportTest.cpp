@@ -178,7 +178,7 @@ TEST_F(CadExport, CodeHoldingSemicolonIsRefusedCancelStops) {
 
 // On a disk that takes only the first bytes of a file, a list or a copy cut short is never left
 // for a whole one: the list's failure ends the export with its cause and the earlier list kept;
-// a copy that does not fit is said, kept as it was and left out of the list.
+// so does a copy that does not fit, kept as it was.
 TEST_F(CadExport, ADiskThatTakesOnlyPartKeepsTheEarlierListAndCopies) {
   const QList<QList<TCadProduct>> tables = {{{"VRO-10KVL2", 1}}, {}, {}, {{"DVK-1", 1}}};
   ASSERT_EQ(ExportCadBlocks(tables, options).Status, TCadExportResult::TStatus::Done);
@@ -212,13 +212,18 @@ TEST_F(CadExport, ADiskThatTakesOnlyPartKeepsTheEarlierListAndCopies) {
       ASSERT_TRUE(disk.IsSet());
       r = ExportCadBlocks(tables, options);
     }
-    EXPECT_EQ(r.Status, TCadExportResult::TStatus::Done);
+    // A copy that did not fit ends the export as a failure, said once with its cause; the
+    // earlier list stays, as a list of the copies that fitted would pass for the whole export.
+    EXPECT_EQ(r.Status, TCadExportResult::TStatus::CopiesFailed);
     EXPECT_EQ(r.FailedCopies, QStringList{out + "DVK-1.dxf"});
-    EXPECT_EQ(infos, QStringList{out + "DVK-1.dxf was not written; a file of that name already there was left as it was.\n" +
-                                 qt_error_string(EFBIG)});
+    EXPECT_EQ(r.Message, "The CAD export failed: 1 of 2 blocks were not written, so their list was not written either; "
+                         "an earlier list was left as it was.\n" +
+                             out + "DVK-1.dxf was not written; a file of that name already there was left as it was.\n" +
+                             qt_error_string(EFBIG));
+    EXPECT_EQ(failures, QStringList{r.Message});
+    EXPECT_TRUE(infos.isEmpty());
     EXPECT_EQ(Read(out + "DVK-1.dxf"), "kit block");
-    EXPECT_EQ(Read(list), "VRO-10KVL2;1;\r\n");
-    EXPECT_TRUE(failures.isEmpty());
+    EXPECT_EQ(Read(list), "the earlier list");
   }
   EXPECT_EQ(QDir(out).entryList(QDir::Files | QDir::Hidden, QDir::Name),
             (QStringList{"DVK-1.dxf", "P_R_CAD_Export.txt", "VRO-10KVL2.dxf"}));

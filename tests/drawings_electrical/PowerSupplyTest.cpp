@@ -1,9 +1,13 @@
 // The power-supply list of a drawing from real databases: same codes counted once, a
 // two-module outdoor unit, the central station, the order of the rows; and its report on
 // screen and to PDF with the earth picture of each device.
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
+#include <cerrno>
 #include <cmath>
 
 #include <gtest/gtest.h>
@@ -18,6 +22,8 @@
 #include "platform/report/ui/ppViewer.h"
 #include "tests/support/PdfTools.h"
 #include "tests/support/AppDbFixture.h"
+#include "tests/support/CoreServicesStub.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/ScopedLocale.h"
 
 namespace {
@@ -181,6 +187,45 @@ TEST_F(PowerSupply, ReportOnScreenAndToPdf) {
 // Each current is printed with its unit, as the protection beside it; a unit without a current
 // (the central station) prints its other lines one after the other, without a gap where the
 // current would be.
+// PRINT to a PDF on a disk that takes only half of it: the user is told with the error sign which
+// file was not written and why, and the earlier PDF is kept.
+TEST_F(PowerSupply, PrintOnADiskThatTakesOnlyPartIsSaidAndKeepsTheEarlierPdf) {
+  qvtest::CoreServicesStub services;
+  TCoreServices* previous = SetCoreServices(&services);
+  const auto restore = qScopeGuard([previous] { SetCoreServices(previous); });
+  TForm_Electrical_Drawing_1 page;
+  page.LoadPowerSupply(1, "West wing");
+  page.ppViewer_Main->SetReport(page.ppReport_Main);
+  ASSERT_TRUE(page.ppViewer_Main->RegenerateReport());
+  QTemporaryDir dir;
+  const QString file = dir.filePath("power.pdf");
+  page.ppReport_Main->DeviceType = ppDevice::PDF;
+  page.ppReport_Main->ShowPrintDialog = false;
+  page.ppReport_Main->ShowCancelDialog = false;
+  page.ppReport_Main->PDFSettings.OutputFile = file;
+  // The print button's own handler: the page stands alone here, outside the main window.
+  page.AA_ButtonEx_Print_Power_SupplyClick();
+  ASSERT_TRUE(services.Errors.isEmpty()) << services.Errors.join('\n').toStdString();
+  const qint64 size = QFileInfo(file).size();
+  ASSERT_GT(size, 1000);
+  {
+    QFile earlier(file);
+    ASSERT_TRUE(earlier.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    earlier.write("the earlier list");
+  }
+  {
+    const qvtest::TFileSizeLimit disk(rlim_t(size / 2));
+    ASSERT_TRUE(disk.IsSet());
+    page.AA_ButtonEx_Print_Power_SupplyClick();
+  }
+  ASSERT_EQ(services.Errors.size(), 1);
+  EXPECT_EQ(services.Errors.first(),
+            file + " was not written; a file of that name already there was left as it was.\n" + qt_error_string(EFBIG));
+  QFile kept(file);
+  ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+  EXPECT_EQ(kept.readAll(), QByteArray("the earlier list"));
+}
+
 TEST_F(PowerSupply, EveryCurrentHasItsUnitAndNoLineLeavesAGap) {
   TForm_Electrical_Drawing_1 page;
   page.LoadPowerSupply(1, "West wing");

@@ -188,7 +188,9 @@ TppPreviewForm::TppPreviewForm(TppProducer* producer) : QWidget(nullptr, Qt::Win
     QAction* a = bar->addAction(ppText(lang, key), this, std::move(f));
     a->setObjectName(QLatin1String("Action_") + QLatin1String(key));
   };
-  add("Print", [this] { m_viewer->Print(); });
+  add("Print", [this] {
+    if (!m_viewer->Print() && m_producer) ppSayPrintFailure(*m_producer);
+  });
   bar->addSeparator();
   add("First", [this] { m_viewer->FirstPage(); });
   add("Prior", [this] { m_viewer->PriorPage(); });

@@ -40,8 +40,9 @@ class TppViewer : public QAbstractScrollArea {
   void SetZoomPercentage(int percent);
 
   // Prints through the producer's device (the printer when it previews); the report is laid
-  // out again because printing flags may change what it shows.
-  bool Print();
+  // out again because printing flags may change what it shows. False with the report's
+  // LastError; the caller tells the user (ppSayPrintFailure).
+  [[nodiscard]] bool Print();
 
   // The command under a viewport point (topmost), null when none.
   TppDrawCommand* CommandAt(const QPoint& viewportPos) const;

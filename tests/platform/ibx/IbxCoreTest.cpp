@@ -14,9 +14,10 @@
 
 namespace {
 
-// A data folder whose name holds "#" is named between quotation marks in databases.conf, where
-// the server would otherwise read the rest of the line as a comment, and read back whole; one
-// holding "$(" (the server's folder macros) or a quotation mark makes no root at all.
+// A data folder whose name holds "#" or a brace is named between quotation marks in databases.conf,
+// where the server would otherwise read the rest of the line as a comment or a settings block, and
+// read back whole; one holding "$(" (the server's folder macros), a quotation mark or a backslash
+// makes no root at all.
 TEST(FbRoot, AliasesOfFoldersTheServerWouldReadOtherwise) {
   QTemporaryDir dir;
   const struct {
@@ -27,8 +28,11 @@ TEST(FbRoot, AliasesOfFoldersTheServerWouldReadOtherwise) {
       {"data", true, "QUARVELON_REFERENCE = %1REFERENCE.GDB\n"},
       {"da#ta", true, "QUARVELON_REFERENCE = \"%1REFERENCE.GDB\"\n"},
       {"da ta # 2", true, "QUARVELON_REFERENCE = \"%1REFERENCE.GDB\"\n"},
+      {"da{ta}", true, "QUARVELON_REFERENCE = \"%1REFERENCE.GDB\"\n"},
+      {"da}ta", true, "QUARVELON_REFERENCE = \"%1REFERENCE.GDB\"\n"},
       {"da$(dir_conf)ta", false, nullptr},
       {"da\"ta", false, nullptr},
+      {"da\\ta", false, nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.folder);

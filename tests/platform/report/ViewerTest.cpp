@@ -1,14 +1,21 @@
 // The viewer and preview window on the offscreen platform: paging, page number and count,
 // clicks on commands with their value, wheel turns handed to the owner, preview hooks.
+#include <QAction>
 #include <QApplication>
+#include <QFileInfo>
+#include <QScopeGuard>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QWheelEvent>
 
+#include <cerrno>
+
 #include <gtest/gtest.h>
 
 #include "platform/report/ui/ppViewer.h"
+#include "tests/support/FileSizeLimit.h"
+#include "tests/support/PdfFiles.h"
 #include "tests/support/ReportFixture.h"
 
 using namespace reporttest;
@@ -159,4 +166,45 @@ TEST(ReportViewer, ViewerPrintLaysTheReportOutAgain) {
   ASSERT_TRUE(viewer.Print());
   EXPECT_TRUE(QFile::exists(r.PDFSettings.OutputFile));
   EXPECT_EQ(Texts(*viewer.CurrentPage()), QStringList{"PRINTED"});
+}
+
+// PRINT in the preview window on a disk that takes only part of the PDF: the failure reaches the
+// program's notice with the file that was not written and why, and the earlier file stays.
+TEST(ReportViewer, APreviewPrintThatFailsIsSaid) {
+  QTemporaryDir dir;
+  Book book(150, 100);
+  book.Report.DeviceType = ppDevice::Screen;
+  ASSERT_TRUE(book.Report.Print());
+  QWidget* form = book.Report.PreviewForm();
+  ASSERT_NE(form, nullptr);
+  const QString pdf = dir.filePath(QStringLiteral("book.pdf"));
+  ASSERT_TRUE(qvtest::WriteFile(pdf, "the earlier book"));
+  // The preview's print goes to the report's device; a PDF file here, without its dialog.
+  book.Report.DeviceType = ppDevice::PDF;
+  book.Report.ShowPrintDialog = false;
+  book.Report.ShowCancelDialog = false;
+  book.Report.PDFSettings.OutputFile = pdf;
+  QStringList said;
+  ppSetPrintFailureNotice([&said](const TppProducer& report) {
+    said << report.LastFailedFile() + u'|' + report.LastFailedWhy();
+  });
+  const auto restore = qScopeGuard([] { ppSetPrintFailureNotice(nullptr); });
+  QAction* print = form->findChild<QAction*>(QStringLiteral("Action_Print"));
+  ASSERT_NE(print, nullptr);
+  {
+    const qvtest::TFileSizeLimit disk(4000);
+    ASSERT_TRUE(disk.IsSet());
+    print->trigger();
+  }
+  EXPECT_EQ(said, QStringList{pdf + u'|' + qt_error_string(EFBIG)});
+  QFile kept(pdf);
+  ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+  EXPECT_EQ(kept.readAll(), QByteArray("the earlier book"));
+  // With room it prints and says nothing.
+  said.clear();
+  print->trigger();
+  EXPECT_TRUE(said.isEmpty());
+  EXPECT_GT(QFileInfo(pdf).size(), 4000);
+  book.Report.ClosePreview();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
