@@ -729,10 +729,15 @@ TEST_F(PrintedControlDrawing, TheLegendOfItsCablesOrTheMultiSplitNotice) {
   EXPECT_TRUE(text.contains("RCS link description"));
   EXPECT_TRUE(text.contains("Maximum number of Outdoor Units is 64."));
 
-  report = fill(2);
-  EXPECT_TRUE(report->ppRichText_RCS->Visible());
-  EXPECT_FALSE(report->ppRichText_RCS->RichText.isEmpty());
-  EXPECT_FALSE(report->ppLabel_Title_RCS_Legend->Visible());
+  // The multi-split line's notice, in each language the program speaks.
+  for (const char* language : {"EN", "FR", "DE"}) {
+    SCOPED_TRACE(language);
+    manager->LanguageCode = language;
+    report = fill(2);
+    EXPECT_TRUE(report->ppRichText_RCS->Visible());
+    EXPECT_FALSE(report->ppRichText_RCS->RichText.isEmpty());
+    EXPECT_FALSE(report->ppLabel_Title_RCS_Legend->Visible());
+  }
   manager->ExeDir = savedDir;
   manager->LanguageCode = savedLanguage;
 }
