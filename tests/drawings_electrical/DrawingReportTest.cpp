@@ -89,6 +89,13 @@ TEST_F(PrintedDrawing, APipingDrawingWholeAndCutWithItsLegend) {
     const QString file = print(QStringLiteral("drawing_%1_%2.pdf").arg(c.paper).arg(c.cut));
     EXPECT_EQ(pdftools::Info(file, "Pages"), c.pages);
     EXPECT_TRUE(pdftools::Info(file, "Page size").startsWith(c.width)) << pdftools::Info(file, "Page size").toStdString();
+    // The footer reaches across the paper: its page number ends at the printable width.
+    const double printableRight = QString(c.width).toDouble() * 25.4 / 72 - 12.7;
+    const double footerTop = QString(c.paper) == "A3" ? 420 - 12.7 - 18.3 : 297 - 12.7 - 18.3;
+    double footerRight = 0;
+    for (const pdftools::PrintedWord& w : pdftools::Words(file, 1))
+      if (w.TopMm >= footerTop) footerRight = std::max(footerRight, w.LeftMm + w.WidthMm);
+    EXPECT_NEAR(footerRight, printableRight, 1.5);
     const QString text = pdftools::Text(file);
     for (const char* expected : {"PIPING DRAWING", "PUBLISHED BY", "West wing", "DRAWING 1", "LEGEND", "Length Piping Rules",
                                  "Height Piping Rules", "OU refrigerant load", "Total refrigerant load", "Piping drawing legend",
