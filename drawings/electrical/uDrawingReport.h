@@ -130,10 +130,10 @@ class TDrawingReport : public QObject {
   // The document's paper (stored back as "A4" when it was another), title and drawing; then the
   // legend from the rule query and the last calculation.
   void Fill(TDrawingObject& document, double quality = 1);
-  // A cell sheet at its zoom on screen: the whole (turned when wide), and its two parts when cut
-  // (at the cut line's position when there is one, else in the middle), each printed as large as
-  // its smallest capitals need (CellSheetReadableScale) while its frame holds it. A whole too
-  // small to be read gives way to its strips on pages of their own (GraphicDrawingPages), or to
+  // A cell sheet at its zoom on screen: the whole, and its two parts when cut (at the cut line's
+  // position when there is one, else in the middle), each printed as large as its frame holds it,
+  // turned where that prints it larger. A whole too small for its smallest capitals to be read
+  // (CellSheetReadableScale) gives way to its strips on pages of their own (GraphicDrawingPages), or to
   // the parts of its cut; a part too small on its page is printed in strips on pages of its own.
   void FillCellSheet(TAA_DrawingContainer& sheet, double zoom, bool cut, std::optional<double> cutLinePosition,
                      double quality);
