@@ -278,6 +278,27 @@ TReportHeader AddReportHeader(TppCustomReport* report, const QString& title, std
   return h;
 }
 
+namespace {
+
+// The footer's rule and texts across the printable width, its page number and version at the right.
+void placeFooterAcross(const TReportFooter& f, TppLine* rule, int width) {
+  const auto place = [](TppComponent* c, int left, int width) {
+    QRect r = c->Bounds();
+    r.moveLeft(left);
+    r.setWidth(width);
+    c->SetBounds(r);
+  };
+  place(rule, 0, width);
+  for (TppComponent* c : {static_cast<TppComponent*>(f.ppVariable_Project), static_cast<TppComponent*>(f.ppVariable_Revision),
+                          static_cast<TppComponent*>(f.ppSystemVariable_Date_Footer)})
+    place(c, 0, width / 2);
+  place(f.ppSystemVariable_Page, width - 30000, 30000);
+  place(f.ppVariable_Version, width - 70000, 70000);
+  place(f.ppLabel_Legal, 0, width);
+}
+
+}  // namespace
+
 TReportFooter AddReportFooter(TppCustomReport* report) {
   TReportFooter f;
   TppBand* band = f.Band = report->FooterBand();
@@ -301,6 +322,10 @@ TReportFooter AddReportFooter(TppCustomReport* report) {
   f.ppVariable_Version->Alignment = TppTextAlignment::taRightJustify;
   f.ppLabel_Legal = add<TppLabel>(band, "ppLabel_Legal", 0, 16000, width, 2200);
   f.ppLabel_Legal->Font.Size = 5;
+  // The paper is known when the report prints: an A3 or a landscape page has a wider footer.
+  band->BeforePrint = [f, rule](TppBand* b) {
+    if (b->Report()) placeFooterAcross(f, rule, printableWidth(b->Report()));
+  };
   return f;
 }
 

@@ -705,7 +705,8 @@ TDataModule_Selection::TUnitTotals TDataModule_Selection::UnitTotals() {
   int count = 0;
   double horsePower = 0;
   CountUnitsAndPower(count, horsePower, kbmMemTable_Calc_Selection, true);
-  static const QList<int> kilowattLines = {8, 32, 64, 256, 512};
+  // The sum is of the units' horse powers on every product line (the packaged ones too): its unit
+  // follows what is summed.
   return {QString::number(count), FormatFloat(QStringLiteral("#0.00"), horsePower + 0.0),
-          kilowattLines.contains(CurrentTechnology) ? Text("_LoadUnit", "kW") : Text("_HorsePowerUnit", "HP")};
+          Text("_HorsePowerUnit", "HP")};
 }

@@ -1,6 +1,7 @@
 #include "controls/core/AA_ppDipSwitch.h"
 
 #include <QBuffer>
+#include <QFontMetricsF>
 #include <QMutex>
 #include <QPaintEngine>
 #include <QPainter>
@@ -29,6 +30,19 @@ QImage PrinterDial(TSwitchStyle style) {
 void UseReportFont(QPainter& p) { p.setFont(TppFont().ToQFont()); }
 
 }  // namespace
+
+QSize ReportBankPixels(const TDipSwitchBank& bank) {
+  // The text height DrawSwitch measures on the screen bitmap the report draws on.
+  QImage probe(1, 1, QImage::Format_RGB32);
+  const int dpm = qRound(ppScreenDpi / 0.0254);
+  probe.setDotsPerMeterX(dpm);
+  probe.setDotsPerMeterY(dpm);
+  QFont font = TppFont().ToQFont();
+  font.setPointSize(8);
+  const double h = QFontMetricsF(font, &probe).height();
+  const QSizeF size = SwitchLogicalSize(bank.NumberOfDipSwitch(), bank.SwitchStyle(), h);
+  return {int(std::ceil(size.width())) + 1, int(std::ceil(size.height())) + 1};
+}
 
 // ---- draw command
 
@@ -108,6 +122,11 @@ TSwitchValueReading TAA_ppDipSwitch::ReadValue() {
     return reading;
   }
   return m_bank.ReadValue(DataPipeline->GetFieldValue(DataField));
+}
+
+QSize TAA_ppDipSwitch::DrawnPixels() {
+  ReadValue();
+  return ReportBankPixels(m_bank);
 }
 
 std::unique_ptr<TppDrawCommand> TAA_ppDipSwitch::CreateDrawCommand() { return std::make_unique<TppDrawAA_ppDipSwitch>(); }

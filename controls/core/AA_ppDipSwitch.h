@@ -57,6 +57,8 @@ class TAA_ppDipSwitch : public TppCustomComponent {
   // Reset (one OFF switch, ssDipSwitch2, 0), then the field's value text when the component
   // has a field and its pipeline has data. A value that cannot be read whole never fails.
   TSwitchValueReading ReadValue();
+  // The screen pixels the bank of the pipeline's current value takes when drawn.
+  QSize DrawnPixels();
 
   bool IsDataAware() const override { return true; }
   std::unique_ptr<TppDrawCommand> CreateDrawCommand() override;
@@ -65,6 +67,10 @@ class TAA_ppDipSwitch : public TppCustomComponent {
  private:
   TDipSwitchBank m_bank;
 };
+
+// The screen pixels a bank's drawing takes in a report (the report's face at 8 points, its
+// outlines' last row and column included): a rectangle smaller than that cuts the bank.
+QSize ReportBankPixels(const TDipSwitchBank& bank);
 
 // Writes a switch command into PDF output as a picture: the command's screen drawing on white,
 // named "ppDipSwitch" and the renderer's running picture number (from 1).

@@ -1,5 +1,7 @@
 #include "controls/core/uSwitchReport.h"
 
+#include <algorithm>
+
 #include "app/uReportLayout.h"
 #include "controls/core/AA_ppDipSwitch.h"
 #include "drawings/core/uPowerSupply.h"
@@ -46,17 +48,18 @@ TppShape* bar(TppBand* band, double top, double height) {
   return s;
 }
 
-void line(TppBand* band, TppLinePosition position, double left, double top, double width, double height) {
+TppLine* line(TppBand* band, TppLinePosition position, double left, double top, double width, double height) {
   auto* l = new TppLine(band);
   l->SetBand(band);
   l->Position = position;
   l->Color = kBarColour;
   l->SetBoundsInUnits(left, top, width, height);
+  return l;
 }
 
-void sideLines(TppBand* band, double top, double height) {
-  line(band, TppLinePosition::lpLeft, 0, top, 1, height);
-  line(band, TppLinePosition::lpRight, kColumnWidth - 1, top, 1, height);
+QList<TppLine*> sideLines(TppBand* band, double top, double height) {
+  return {line(band, TppLinePosition::lpLeft, 0, top, 1, height),
+          line(band, TppLinePosition::lpRight, kColumnWidth - 1, top, 1, height)};
 }
 
 }  // namespace
@@ -148,8 +151,27 @@ void TSwitchReport::build() {
       if (command->ClickValue.isValid() && OnModify) OnModify(command->ClickValue.toInt());
     };
   }
-  sideLines(detail, 8.5, 22.5);
-  line(detail, TppLinePosition::lpBottom, 0, 30, kColumnWidth, 1);
+  const QList<TppLine*> sides = sideLines(detail, 8.5, 22.5);
+  TppLine* bottom = line(detail, TppLinePosition::lpBottom, 0, 30, kColumnWidth, 1);
+  // A bank taller than its place (a stack of four slide switches) lengthens its line's band, so
+  // that it is never cut and stays inside the frame.
+  const QRect bankPlace = bank->Bounds();
+  const int bandHeight = detail->HeightMicrons, sideHeight = sides.first()->Bounds().height(),
+            bottomTop = bottom->Bounds().top();
+  detail->BeforePrint = [=](TppBand* band) {
+    const int needed = ppToMicrons(bank->DrawnPixels().height(), TppUnits::utScreenPixels);
+    const int grow = std::max(0, needed - bankPlace.height());
+    bank->SetBounds(bankPlace.adjusted(0, 0, 0, grow));
+    for (TppLine* side : sides) {
+      QRect r = side->Bounds();
+      r.setHeight(sideHeight + grow);
+      side->SetBounds(r);
+    }
+    QRect r = bottom->Bounds();
+    r.moveTop(bottomTop + grow);
+    bottom->SetBounds(r);
+    band->HeightMicrons = bandHeight + grow;
+  };
 
   // The firm's footer under the note on the banks' drawing.
   TppBand* footer = AddReportFooter(r).Band;

@@ -33,6 +33,7 @@ namespace {
 
 constexpr int kRowHeight = 17;  // screen pixels
 constexpr int kGap = 10;
+constexpr int kNameHeight = 22;  // the drawing's name, at the bottom right of its frame
 
 bool PrintsCellSheet(TDrawingObject& document) {
   if (document.Document().DrawingType != 1 || !document.Sheet()) return false;
@@ -236,13 +237,15 @@ double CellSheetReadableScale(const TAA_DrawingContainer& sheet, double zoom) {
 }
 
 QSizeF FitToFrame(const QSizeF& natural, const QSizeF& frame) {
-  if (natural.isEmpty()) return {0, 0};
-  if (natural.width() <= frame.width() && natural.height() <= frame.height()) return natural;
+  if (natural.isEmpty() || frame.isEmpty()) return {0, 0};
   return natural.scaled(frame, Qt::KeepAspectRatio);
 }
 
-bool TurnsPicture(const QSize& picture, double quality, double frameWidth) {
-  return quality > 0 && picture.width() >= picture.height() && picture.width() / quality > frameWidth;
+bool TurnsPicture(const QSizeF& picture, const QSizeF& frame) {
+  if (picture.isEmpty() || frame.isEmpty()) return false;
+  const double upright = std::min(frame.width() / picture.width(), frame.height() / picture.height());
+  const double turned = std::min(frame.width() / picture.height(), frame.height() / picture.width());
+  return turned > upright * (1 + 1e-4);
 }
 
 TDrawingCut CutOfDrawing(int pictureWidth, double quality, std::optional<double> cutLinePosition) {
@@ -504,13 +507,23 @@ void TDrawingReport::SetPaper(const QString& paper) {
   ppReport_Drawing->PrinterSetup.PaperName = paper_;
   const QSizeF frame = Frame();
   for (TppBand* band : {ppReport_Drawing->TitleBand(), ppReport_Drawing->DetailBand()}) band->SetHeight(frame.height());
-  for (TppGO* go : {ppGO_Drawing_Full, ppGO_Drawing_1, ppGO_Drawing_2}) go->SetBoundsInUnits(0, 0, frame.width(), frame.height());
+  for (TppGO* go : {ppGO_Drawing_Full, ppGO_Drawing_1, ppGO_Drawing_2}) {
+    go->SetBoundsInUnits(0, 0, frame.width(), frame.height());
+    go->FrameSize = frame.toSize();
+  }
   for (TppLabel* name : {ppLabel_Drawing_Name, ppLabel_Drawing_Name1, ppLabel_Drawing_Name2})
-    name->SetBoundsInUnits(0, frame.height() - 22, frame.width(), 22);
+    name->SetBoundsInUnits(0, frame.height() - kNameHeight, frame.width(), kNameHeight);
 }
 
 QSizeF TDrawingReport::Frame() const {
-  return paper_ == QLatin1String("A3") ? QSizeF(1030, 1225) : QSizeF(700, 760);
+  // The paper's printable area less the firm's header and footer, whole screen pixels.
+  const TppPrinterSetup& s = ppReport_Drawing->PrinterSetup;
+  const QSize paper = s.PaperSize();
+  const int width = paper.width() - s.MarginLeft - s.MarginRight;
+  const int height = paper.height() - s.MarginTop - s.MarginBottom - ppReport_Drawing->HeaderBand()->HeightMicrons -
+                     ppReport_Drawing->FooterBand()->HeightMicrons;
+  const auto pixels = [](int microns) { return std::floor(ppMicronsToPixels(microns, ppScreenDpi)); };
+  return {pixels(width), std::max(0.0, pixels(height) - 1)};
 }
 
 void TDrawingReport::Fill(TDrawingObject& document, double quality) {
@@ -564,7 +577,7 @@ void TDrawingReport::FillGraphicDrawing(const TGO_Manager* objects) {
   ppGO_Drawing_Full->ObjectManager()->Assign(*objects);
   TGO_Renderer* renderer = ppGO_Drawing_Full->Renderer();
   renderer->LayoutObjects();
-  const QList<QList<QRect>> pages = GraphicDrawingPages(*renderer, TppGO::Frame(paper_));
+  const QList<QList<QRect>> pages = GraphicDrawingPages(*renderer, Frame().toSize());
   TppGO* components[2] = {ppGO_Drawing_1, ppGO_Drawing_2};
   const int count = int(std::min<qsizetype>(pages.size(), 2));
   for (int i = 0; i < count; ++i) {
@@ -602,19 +615,12 @@ void TDrawingReport::FillCellSheet(TAA_DrawingContainer& container, double zoom,
     if (sheet) PaintCellSheet(p, *sheet, zoom, extent, quality);
   };
   const QSizeF frame = Frame();
-  const bool turn = TurnsPicture(whole, quality, frame.width());
+  const bool turn = TurnsPicture(QSizeF(whole), frame);
   // A part too small to be read on its page prints in strips laid one under the other (as a long
   // graphic drawing's pieces are), cut where the least is drawn: in sheet pixels at zoom 1.
   const QSize natural = CellSheetPictureSize(extent, zoom, 1);
   QImage atZoom1;  // where the ink is: painted when a part needs cutting
   const double readable = CellSheetReadableScale(container, zoom);
-  // Grown towards the readable scale as far as the frame holds it (scale: the size shown over the
-  // drawing's own at zoom 1).
-  const auto readably = [&](const QSizeF& shown, double scale) {
-    if (scale <= 0 || scale >= readable || shown.isEmpty()) return shown;
-    const double k = std::min({readable / scale, frame.width() / shown.width(), frame.height() / shown.height()});
-    return k > 1 ? shown * k : shown;
-  };
   const auto stripsOf = [&](const QRect& part, int maxPages) {
     if (atZoom1.isNull()) atZoom1 = RenderCellSheet(container, zoom, extent, 1);
     QList<QList<QRect>> pages =
@@ -644,8 +650,7 @@ void TDrawingReport::FillCellSheet(TAA_DrawingContainer& container, double zoom,
       }
       p.restore();
     });
-    const QSizeF fitted = FitToFrame(QSizeF(layout.Size), frame);
-    return TStripsPage{std::move(picture), readably(fitted, fitted.width() / std::max(1, layout.Size.width()))};
+    return TStripsPage{std::move(picture), FitToFrame(QSizeF(layout.Size), frame)};
   };
   TppImage* images[2] = {ppImage_Drawing_1, ppImage_Drawing_2};
   if (cut) {
@@ -657,7 +662,11 @@ void TDrawingReport::FillCellSheet(TAA_DrawingContainer& container, double zoom,
       // Each part has its own page: when it prints too small there, its strips fill that page.
       const QRect part = QRect(int(std::lround(starts[i] / quality)), 0, int(std::lround(widths[i] / quality)), natural.height())
                              .intersected(QRect(QPoint(0, 0), natural));
-      const double shown = FitToFrame(QSizeF(size), frame).width() / std::max(1, part.width());
+      // Turned, as the whole is, where that prints it larger on its page.
+      const bool turnPart = TurnsPicture(QSizeF(size), frame);
+      const QSize oriented = turnPart ? size.transposed() : size;
+      const QSizeF fitted = FitToFrame(QSizeF(oriented), frame);
+      const double shown = fitted.width() / std::max(1, oriented.width()) * quality;
       if (shown < readable && !part.isEmpty()) {
         const QList<QList<QRect>> strips = stripsOf(part, kMaxGraphicPages / 2);
         for (const QList<QRect>& pieces : strips) {
@@ -666,15 +675,18 @@ void TDrawingReport::FillCellSheet(TAA_DrawingContainer& container, double zoom,
         }
         if (!strips.isEmpty()) continue;
       }
-      auto picture = std::make_shared<TppPaintedPicture>(size, [paintWhole, size, start = starts[i]](QPainter& p) {
+      auto picture = std::make_shared<TppPaintedPicture>(oriented, [paintWhole, size, turnPart, start = starts[i]](QPainter& p) {
         p.save();
+        if (turnPart) {
+          p.translate(0, size.width());
+          p.rotate(-90);
+        }
         p.setClipRect(QRect(QPoint(0, 0), size), Qt::IntersectClip);
         p.translate(-start, 0);
         paintWhole(p);
         p.restore();
       });
-      const QSizeF fitted = FitToFrame(QSizeF(size), frame);
-      const TStripsPage page{std::move(picture), readably(fitted, fitted.width() / std::max(1, part.width()))};
+      const TStripsPage page{std::move(picture), fitted};
       PlaceImage(images[i], page.Picture, page.Shown, frame);
       strips_ << page;
     }
@@ -693,8 +705,7 @@ void TDrawingReport::FillCellSheet(TAA_DrawingContainer& container, double zoom,
                                                          })
                    : std::make_shared<TppPaintedPicture>(whole, paintWhole);
   const int naturalWidth = std::max(1, turn ? natural.height() : natural.width());
-  const QSizeF fittedWhole = FitToFrame(QSizeF(full->Size()), frame);
-  const QSizeF shownWhole = readably(fittedWhole, fittedWhole.width() / naturalWidth);
+  const QSizeF shownWhole = FitToFrame(QSizeF(full->Size()), frame);
   PlaceImage(ppImage_Drawing_Full, full, shownWhole, frame);
   // A whole too small to be read gives way to its strips on pages of their own, or to the parts
   // of its cut.

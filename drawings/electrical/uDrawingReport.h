@@ -37,12 +37,11 @@ void PaintCellSheet(QPainter& painter, TAA_DrawingContainer& sheet, double zoom,
 // kReadableTextMm high, read from its labels' fonts as drawn at the sheet's zoom; 0 for a sheet
 // without texts, readable at any scale.
 double CellSheetReadableScale(const TAA_DrawingContainer& sheet, double zoom = 1);
-// Where a picture of natural size goes in a frame: the natural size when it fits, else fitted
-// with its aspect ratio kept. A drawing's picture counts by its pixels at the print quality, so a
-// drawing that fits at normal quality may fill the frame at good or best quality.
+// Where a picture of natural size goes in a frame: the largest size the frame holds, its aspect
+// ratio kept (a small drawing grows to the frame, a large one shrinks into it).
 QSizeF FitToFrame(const QSizeF& natural, const QSizeF& frame);
-// A wide picture is turned a quarter: as wide as high or wider, and wider than the frame at scale 1.
-bool TurnsPicture(const QSize& picture, double quality, double frameWidth);
+// A picture is turned a quarter only when turned it prints larger in the frame.
+bool TurnsPicture(const QSizeF& picture, const QSizeF& frame);
 
 // The cut of a picture of the given width (pixels at quality): at the cut line's position
 // (rounded, no overlap) or, without a cut line, at the middle moved left to a cell boundary of
@@ -123,17 +122,18 @@ class TDrawingReport : public QObject {
   QList<TppLabel*> PipingLegend;  // the four size colours
   TppLabel* ppLabel_Main_Branch = nullptr;
 
-  // Paper "A4" or "A3" (anything else is A4) and the frame sized to it: A4 700 x 760, A3
-  // 1030 x 1225 (screen pixels).
+  // Paper "A4" or "A3" (anything else is A4) and the frame sized to it: the page's printable
+  // area under the firm's header and above its footer (screen pixels); the drawing's name stands
+  // at its bottom right.
   void SetPaper(const QString& paper);
   QSizeF Frame() const;
   // The document's paper (stored back as "A4" when it was another), title and drawing; then the
   // legend from the rule query and the last calculation.
   void Fill(TDrawingObject& document, double quality = 1);
-  // A cell sheet at its zoom on screen: the whole (turned when wide), and its two parts when cut
-  // (at the cut line's position when there is one, else in the middle), each printed as large as
-  // its smallest capitals need (CellSheetReadableScale) while its frame holds it. A whole too
-  // small to be read gives way to its strips on pages of their own (GraphicDrawingPages), or to
+  // A cell sheet at its zoom on screen: the whole, and its two parts when cut (at the cut line's
+  // position when there is one, else in the middle), each printed as large as its frame holds it,
+  // turned where that prints it larger. A whole too small for its smallest capitals to be read
+  // (CellSheetReadableScale) gives way to its strips on pages of their own (GraphicDrawingPages), or to
   // the parts of its cut; a part too small on its page is printed in strips on pages of its own.
   void FillCellSheet(TAA_DrawingContainer& sheet, double zoom, bool cut, std::optional<double> cutLinePosition,
                      double quality);

@@ -1,13 +1,16 @@
 #include "drawings/electrical/uppGO.h"
 
 #include <QBuffer>
+#include <QFontMetricsF>
 #include <QImage>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QSvgGenerator>
 
 #include "canvas/objects/uGO_SharedPictures.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace {
@@ -41,7 +44,8 @@ std::unique_ptr<TppDrawCommand> TppGO::CreateDrawCommand() { return std::make_un
 namespace {
 
 // The paper the report prints on: a sub-report prints on its parent's.
-QSize FrameOf(TppCustomReport* report) {
+QSize FrameOf(const TppGO& go, TppCustomReport* report) {
+  if (!go.FrameSize.isEmpty()) return go.FrameSize;
   while (auto* child = dynamic_cast<TppChildReport*>(report)) {
     TppCustomReport* parent = child->Parent() ? child->Parent()->Report() : nullptr;
     if (!parent) break;
@@ -93,9 +97,9 @@ void TppGO::FillDrawCommand(TppDrawCommand& command, TppGenerateContext& context
   TGO_SharedPictures pictures;
   std::unique_ptr<QPicture> metafile = m_renderer->ExportMetafile(false, scale, &pictures);
   const QSize drawing = metafile->boundingRect().size();
-  const QSize frame = FrameOf(context.Report ? context.Report : Report());
-  // A wide drawing takes the page's long side: turned to the left, its right edge at the top.
-  const bool turn = frame.width() > 0 && drawing.width() >= drawing.height() && drawing.width() / scale > frame.width();
+  const QSize frame = FrameOf(*this, context.Report ? context.Report : Report());
+  // Turned to the left, its right edge at the top, where that prints it larger.
+  const bool turn = TurnsGraphicDrawing(drawing, frame);
   const QSize size = turn ? drawing.transposed() : drawing;
 
   // The picture travels as SVG: replayed at any resolution, archived as text.
@@ -111,13 +115,8 @@ void TppGO::FillDrawCommand(TppDrawCommand& command, TppGenerateContext& context
   draw->MaintainAspectRatio = true;
   draw->Center = true;
 
-  const double naturalWidth = size.width() / scale;
-  const double naturalHeight = size.height() / scale;
-  double width = frame.width(), height = frame.height();
-  if (frame.width() >= naturalWidth && frame.height() >= naturalHeight) {
-    width = std::round(naturalWidth);
-    height = std::round(naturalHeight);
-  }
+  // As large as the frame holds it (its picture keeps its shape, centred).
+  const double width = frame.width(), height = frame.height();
   QRect bounds = Bounds();
   bounds.setSize(QSize(ScreenPixelsToMicrons(width), ScreenPixelsToMicrons(height)));
   SetBounds(bounds);
@@ -142,11 +141,10 @@ int TppGO::Generate(TppGenerateContext& context, int top, TppDrawCommandList& ou
   const int gap = int(std::lround(kGraphicPieceGap * scale));
   const TGraphicPiecesLayout layout = GraphicPiecesLayout(pieces, gap);
 
-  // The pieces as one picture, fitted into the frame as a whole drawing is and centred in it.
-  const QSize frame = FrameOf(context.Report ? context.Report : Report());
+  // The pieces as one picture, as large as the frame holds it, as a whole drawing is, and centred.
+  const QSize frame = FrameOf(*this, context.Report ? context.Report : Report());
   const QSizeF natural(layout.Size.width() / scale, layout.Size.height() / scale);
-  const bool fits = frame.width() >= natural.width() && frame.height() >= natural.height();
-  const QSizeF box = fits ? QSizeF(std::round(natural.width()), std::round(natural.height())) : QSizeF(frame);
+  const QSizeF box(frame);
   const double k = std::min(box.width() / natural.width(), box.height() / natural.height());
   const QPointF origin((box.width() - natural.width() * k) / 2, (box.height() - natural.height() * k) / 2);
   const auto microns = [](double px) { return int(std::lround(px * ppMicronsPerInch / ppScreenDpi)); };
@@ -210,13 +208,76 @@ void TppDrawGO::Draw(QPainter& p, const TppDrawContext& c) const {
 }
 
 bool TurnsGraphicDrawing(const QSize& drawing, const QSize& frame) {
-  return frame.width() > 0 && drawing.width() >= drawing.height() && drawing.width() > frame.width();
+  if (drawing.isEmpty() || frame.isEmpty()) return false;
+  const double upright = std::min(double(frame.width()) / drawing.width(), double(frame.height()) / drawing.height());
+  const double turned = std::min(double(frame.width()) / drawing.height(), double(frame.height()) / drawing.width());
+  return turned > upright * (1 + 1e-4);
 }
 
 double GraphicDrawingScale(const QSize& drawing, const QSize& frame) {
   if (drawing.isEmpty() || frame.isEmpty()) return 0;
   const QSizeF size = TurnsGraphicDrawing(drawing, frame) ? QSizeF(drawing.transposed()) : QSizeF(drawing);
-  return std::min({1.0, frame.width() / size.width(), frame.height() / size.height()});
+  return std::min(frame.width() / size.width(), frame.height() / size.height());
+}
+
+namespace {
+
+// A paint device that draws nothing and keeps the smallest capital height of the texts drawn on
+// it, in its pixels (screen pixels).
+class TTextSizes : public QPaintDevice {
+ public:
+  double Smallest = 0;
+  QPaintEngine* paintEngine() const override { return &m_engine; }
+
+ protected:
+  int metric(PaintDeviceMetric metric) const override {
+    switch (metric) {
+      case PdmWidth: case PdmHeight: return 100000;
+      case PdmWidthMM: case PdmHeightMM: return int(100000 * 25.4 / ppScreenDpi);
+      case PdmDpiX: case PdmDpiY: case PdmPhysicalDpiX: case PdmPhysicalDpiY: return int(ppScreenDpi);
+      case PdmDepth: return 32;
+      case PdmNumColors: return INT_MAX;
+      case PdmDevicePixelRatio: return 1;
+      case PdmDevicePixelRatioScaled: return int(QPaintDevice::devicePixelRatioFScale());
+      default: return 0;
+    }
+  }
+
+ private:
+  class TEngine : public QPaintEngine {
+   public:
+    explicit TEngine(TTextSizes& device) : QPaintEngine(QPaintEngine::AllFeatures), m_device(device) {}
+    bool begin(QPaintDevice*) override { return true; }
+    bool end() override { return true; }
+    void updateState(const QPaintEngineState&) override {}
+    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+    void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+    void drawPath(const QPainterPath&) override {}
+    void drawTextItem(const QPointF&, const QTextItem& text) override {
+      if (text.text().trimmed().isEmpty()) return;
+      // The painter's scale counts: a text drawn smaller on paper is smaller.
+      const QTransform t = state ? state->transform() : QTransform();
+      const double cap = QFontMetricsF(text.font(), &m_device).capHeight() * std::sqrt(std::abs(t.determinant()));
+      if (cap > 0 && (m_device.Smallest == 0 || cap < m_device.Smallest)) m_device.Smallest = cap;
+    }
+    Type type() const override { return QPaintEngine::User; }
+
+   private:
+    TTextSizes& m_device;
+  };
+  mutable TEngine m_engine{*this};
+};
+
+}  // namespace
+
+double GraphicDrawingReadableScale(TGO_Renderer& drawing) {
+  TTextSizes sizes;
+  {
+    QPainter painter(&sizes);
+    drawing.ExportTo(painter, false, 1.0);
+  }
+  if (sizes.Smallest <= 0) return kReadableGraphicScale;
+  return kReadableTextMm / (sizes.Smallest * 25.4 / ppScreenDpi);
 }
 
 TGraphicPiecesLayout GraphicPiecesLayout(const QList<QRect>& pieces, int gap) {
@@ -242,11 +303,8 @@ TGraphicPiecesLayout GraphicPiecesLayout(const QList<QRect>& pieces, int gap) {
 QList<QList<QRect>> GraphicDrawingPages(const QSize& drawing, const QSize& frame, const QList<int>& ink, int maxPages,
                                         double readableScale) {
   if (drawing.isEmpty() || frame.isEmpty()) return {};
-  // Drawings whose smallest texts need more than their own size to be read are printed larger,
-  // as far as that.
-  const double largest = std::max(1.0, readableScale);
-  const QSizeF turned = TurnsGraphicDrawing(drawing, frame) ? QSizeF(drawing.transposed()) : QSizeF(drawing);
-  const double wholeScale = std::min({largest, frame.width() / turned.width(), frame.height() / turned.height()});
+  // The whole prints as large as its frame holds it.
+  const double wholeScale = GraphicDrawingScale(drawing, frame);
   if (wholeScale >= readableScale) return {};
   const bool wide = drawing.width() >= drawing.height();
   const int length = wide ? drawing.width() : drawing.height();
@@ -288,7 +346,7 @@ QList<QList<QRect>> GraphicDrawingPages(const QSize& drawing, const QSize& frame
     int longest = 0;
     for (int i = first; i < first + count; ++i) longest = std::max(longest, bounds[i + 1] - bounds[i]);
     const double height = double(count) * breadth + double(count - 1) * kGraphicPieceGap;
-    return std::min({largest, along / double(longest), across / height});
+    return std::min(along / double(longest), across / height);
   };
 
   QList<int> bestBounds;
@@ -324,14 +382,15 @@ QList<QList<QRect>> GraphicDrawingPages(const QSize& drawing, const QSize& frame
 QList<QList<QRect>> GraphicDrawingPages(TGO_Renderer& renderer, const QSize& frame) {
   renderer.LayoutObjects();
   const QSize drawing(std::max(0, renderer.MaxX), std::max(0, renderer.MaxY));
-  if (drawing.isEmpty() || GraphicDrawingScale(drawing, frame) >= kReadableGraphicScale) return {};
+  const double readable = GraphicDrawingReadableScale(renderer);
+  if (drawing.isEmpty() || GraphicDrawingScale(drawing, frame) >= readable) return {};
   QImage picture(drawing, QImage::Format_RGB32);
   picture.fill(Qt::white);
   {
     QPainter painter(&picture);
     renderer.ExportTo(painter, false, 1.0);
   }
-  return GraphicDrawingPages(drawing, frame, GraphicDrawingInk(picture));
+  return GraphicDrawingPages(drawing, frame, GraphicDrawingInk(picture), 2, readable);
 }
 
 QList<int> GraphicDrawingInk(const QImage& image) {

@@ -1,7 +1,7 @@
 #pragma once
-// A report component that prints a free-placement drawing (graphic objects) fitted into the
-// printable frame of the paper; a drawing wider than high and wider than the frame is turned a
-// quarter first, as a piping drawing's picture is, so that it takes the page's long side; a
+// A report component that prints a free-placement drawing (graphic objects) at the largest size
+// its printable frame holds; turned a quarter first when it prints larger so, as a piping
+// drawing's picture is; a
 // component may print pieces of the drawing instead (a long drawing cut into strips laid one
 // under the other, upright, on a page of their own). It owns
 // its own manager and a renderer without widgets; the drawing document copies its objects into
@@ -52,8 +52,11 @@ class TppGO : public TppCustomComponent {
   // as GraphicPiecesLayout places them, never turned, and fitted into the frame as a whole is;
   // one draw command each.
   QList<QRect> Pieces;
+  // The frame it prints in, in screen pixels (its report's printable area); empty: the paper's
+  // default frame.
+  QSize FrameSize;
 
-  // The printable frame for a paper, in screen pixels: 700 x 760 (A4), 1030 x 760 (A3), else 0 x 0.
+  // The default frame for a paper, in screen pixels: 700 x 760 (A4), 1030 x 760 (A3), else 0 x 0.
   static QSize Frame(const QString& paperName);
 
   void ReportStart() override;
@@ -67,11 +70,14 @@ class TppGO : public TppCustomComponent {
 };
 
 // Whether a drawing (or part) of this size, in pixels at zoom 1, is turned a quarter in the frame:
-// as wide as high or wider, and wider than the frame.
+// only when it prints larger turned.
 bool TurnsGraphicDrawing(const QSize& drawing, const QSize& frame);
-// The scale a drawing (or part) prints at in the frame: 1 when it fits, else fitted (turned when
-// it turns) with its aspect ratio kept.
+// The scale a drawing (or part) prints at in the frame: the largest the frame holds (turned when
+// it turns), its aspect ratio kept.
 double GraphicDrawingScale(const QSize& drawing, const QSize& frame);
+// The scale at which the drawing's smallest capitals print kReadableTextMm high, read from the
+// fonts its texts are drawn in at zoom 1; kReadableGraphicScale for a drawing without text.
+double GraphicDrawingReadableScale(TGO_Renderer& drawing);
 // A long drawing whose whole prints below kReadableGraphicScale (its smallest texts, some 2.7 mm
 // on screen at zoom 1, then keep 1.8 mm on paper) is printed instead cut across its long side
 // into pieces laid one under the other (a wide drawing) or side by side (a tall one), upright, on
@@ -98,7 +104,8 @@ QList<QList<QRect>> GraphicDrawingPages(const QSize& drawing, const QSize& frame
 // The ink of a picture of a drawing on white: how many pixels are drawn in each column of a
 // wide picture (as wide as high or wider), in each row of a tall one.
 QList<int> GraphicDrawingInk(const QImage& picture);
-// The same for the drawing of a renderer, its ink measured on a picture of it at zoom 1.
+// The same for the drawing of a renderer, its ink measured on a picture of it at zoom 1, readable
+// at GraphicDrawingReadableScale.
 QList<QList<QRect>> GraphicDrawingPages(TGO_Renderer& drawing, const QSize& frame);
 
 // Makes TppDrawGO known to archive readers and the PDF device; call once at start-up.

@@ -55,21 +55,69 @@ TEXTS = {
 }
 
 
+def values(text):
+    """The items of an SQL VALUES list: texts unquoted, NULL as None, numbers as text."""
+    items, item, quoted, i = [], "", False, 0
+    while i < len(text):
+        c = text[i]
+        if quoted:
+            if c == "'" and text[i + 1:i + 2] == "'":
+                item += "'"
+                i += 1
+            elif c == "'":
+                quoted = False
+            else:
+                item += c
+        elif c == "'":
+            quoted = True
+        elif c == ",":
+            items.append(item.strip())
+            item = ""
+        else:
+            item += c
+        i += 1
+    items.append(item.strip())
+    return [None if v == "NULL" else v for v in items]
+
+
+def rows(text, table):
+    """Each row of the table's inserts as a dict by column name."""
+    pattern = r"INSERT INTO %s \(([^)]*)\) VALUES \((.*)\);" % table
+    for columns, vals in re.findall(pattern, text):
+        yield dict(zip([c.strip() for c in columns.split(",")], values(vals)))
+
+
 def catalogue():
-    """(prefix, series) -> (product line name, capacities) from the catalogue's outdoor units."""
+    """(prefix, series) -> ({language: product line name}, horse powers) from the catalogue's
+    outdoor units: the line's name as the catalogue translates it, the units' nominal horse powers."""
     text = "\n".join(p.read_text(encoding="utf-8") for p in sorted(DATA.glob("*.sql")))
-    lines = dict(re.findall(r"INSERT INTO TECHNOLOGY_CATEGORY \([^)]*\) VALUES \('([^']+)', '([^']*)'", text))
+    lines = {r["TC_CODE"]: r["TC_SHORT_NAME"] for r in rows(text, "TECHNOLOGY_CATEGORY")}
+    labels = {}  # label code -> {language: label}
+    for r in rows(text, "TRANSLATION"):
+        labels.setdefault(r["TR_LABEL_CODE"], {})[r["TL_LANGUAGE_CODE"]] = r["TR_LABEL"]
+    names = {}  # English label -> {language: label}
+    for texts in labels.values():
+        if "EN" in texts:
+            names.setdefault(texts["EN"], texts)
     families = {}
-    for code, line in re.findall(r"INSERT INTO OUTDOOR_UNIT \([^)]*\) VALUES \('([^']+)', \d+, '[^']*', '[^']*', '([^']*)'",
-                                 text):
-        m = re.fullmatch(r"([^-]+)-([0-9.]+)(.+)", code)
+    for r in rows(text, "OUTDOOR_UNIT"):
+        m = re.fullmatch(r"([^-]+)-([0-9.]+)(.+)", r["OU_CODE"])
         # Modules of a combined unit (a series with a "-") are described with the unit.
         if not m or "-" in m.group(3):
             continue
         prefix, cap, series = m.groups()
-        name, caps = families.setdefault((prefix, series), (lines.get(line, line), set()))
+        line = lines.get(r["TC_CODE"], r["TC_CODE"])
+        translated = {lang: names.get(line, {}).get(lang, line) for lang in TEXTS}
+        name, caps, hps = families.setdefault((prefix, series), (translated, set(), set()))
         caps.add(cap)
-    return {k: (name, sorted(caps, key=float)) for k, (name, caps) in families.items()}
+        hps.add(float(r["OU_NOMINAL_HORSE_POWER"]))
+    return {k: (name, sorted(caps, key=float), sorted(hps)) for k, (name, caps, hps) in families.items()}
+
+
+def number(value, lang):
+    """A horse power as the language writes it: 1.6, 1,6 in French and German; 8 without decimals."""
+    text = ("%.2f" % value).rstrip("0").rstrip(".")
+    return text.replace(".", ",") if lang in ("FR", "DE") else text
 
 
 def odt(paragraphs, title):
@@ -99,12 +147,14 @@ def odt(paragraphs, title):
 def main():
     for old in HERE.glob("*.odt"):
         old.unlink()
-    for (prefix, series), (line, caps) in sorted(catalogue().items()):
+    for (prefix, series), (line, caps, hps) in sorted(catalogue().items()):
         for lang, t in TEXTS.items():
-            shown = ", ".join(caps)
+            # A decimal comma asks for another separator between the values.
+            shown = ("; " if lang in ("FR", "DE") else ", ").join(number(hp, lang) for hp in hps)
             title = "%s %s - %s" % (prefix, series, t["title"])
-            paragraphs = [t["line"].format(line=line),
+            paragraphs = [t["line"].format(line=line[lang]),
                           t["units"].format(prefix=prefix, series=series, caps=shown)] + t["body"]
+            # The name keeps the capacities of the codes: the technical-data popup finds it by them.
             name = "%s_%s_%s_%s.odt" % (prefix, "-".join(caps), series, lang)
             (HERE / name).write_bytes(odt(paragraphs, title))
 

@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QScrollBar>
+#include <QSet>
 #include <QWheelEvent>
 #include <QtTest/qtestspontaneevent.h>
 
@@ -206,6 +207,119 @@ TEST_F(SwitchWidgets, PrintOnADiskThatTakesOnlyPartIsSaidAndKeepsTheEarlierPdf) 
   EXPECT_FALSE(page->Printing);
 }
 
+// Every bank prints whole: each style the program draws and each bank of the catalogue, on the
+// switches report's page and in its PDF, in each language. Its picture in the PDF is as large as
+// the bank drawn without bounds, and it stays inside its line's frame and its page.
+TEST_F(SwitchWidgets, EveryBankPrintsWholeInsideItsFrameAndPage) {
+  i18n::TLanguageManager& lang = i18n::LangManager();
+  // Scanned once per program: another test may have found them first.
+  lang.ScanForLangFiles(SourcePath("resources/lang"));
+  ASSERT_TRUE(lang.IndexOfLanguageID(1036) >= 0 && lang.IndexOfLanguageID(1031) >= 0);
+  const auto english = qScopeGuard([&lang] { lang.SetLanguageID(i18n::DefaultLanguageID); });
+  // The banks of the catalogue, and each style with four switches (the slide styles the tallest).
+  QSet<QString> values;
+  for (const QVariantList& row : ReadRows(refPath, "SELECT DISTINCT DW_NUMBER_OF_SWITCH, DW_STYLE FROM DIP_SWITCH"))
+    values << FormatSwitchValue(row.value(0).toInt(), TSwitchStyle(row.value(1).toInt()), 1);
+  for (const TSwitchStyle style : {TSwitchStyle::ssDipSwitch2, TSwitchStyle::ssRotary, TSwitchStyle::ssDipSwitch3,
+                                   TSwitchStyle::ssDipSwitch4, TSwitchStyle::ssRotaryAndDip})
+    values << FormatSwitchValue(IsRotaryStyle(style) ? 10 : 4, style, 1);
+  ASSERT_TRUE(values.contains("4,3,1")) << "the indoor units' option bank";
+  // Where a bank's ink reaches, drawn in a picture of ten inches square: in screen pixels.
+  const auto extent = [](const QString& value) {
+    TDipSwitchBank bank;
+    bank.ReadValue(value);
+    TppDrawAA_ppDipSwitch unbounded;
+    unbounded.SetDcNumberOfDipSwitch(bank.NumberOfDipSwitch());
+    unbounded.SetDcSwitchStyle(bank.SwitchStyle());
+    unbounded.SetDcPosition(bank.Position());
+    unbounded.Rect = QRect(0, 0, 254000, 254000);
+    const QImage picture = unbounded.ScreenBitmap();
+    QSize reach;
+    for (int y = 0; y < picture.height(); ++y)
+      for (int x = 0; x < picture.width(); ++x)
+        if (picture.pixel(x, y) != qRgb(255, 255, 255)) reach = reach.expandedTo(QSize(x + 1, y + 1));
+    return reach;
+  };
+  QTemporaryDir dir;
+  for (const quint32 language : {i18n::DefaultLanguageID, quint32(1036), quint32(1031)}) {
+    SCOPED_TRACE(language);
+    ASSERT_TRUE(lang.SetLanguageID(language));
+    TForm_Switch* page = OpenPage();
+    ASSERT_TRUE(page);
+    // One more line for each bank, on the last unit.
+    TMemTable* t = module->kbmMemTable_Switch;
+    t->Last();
+    const int unit = t->FieldByName("FI_NBIU")->AsInteger();
+    int id = t->FieldByName("DW_ID")->AsInteger();
+    for (const QString& value : values) {
+      t->Append();
+      t->FieldByName("FI_NBIU")->SetAsInteger(unit);
+      t->FieldByName("DW_ID")->SetAsInteger(++id);
+      t->FieldByName("DW_CODE")->SetAsString("S" + QString::number(id));
+      t->FieldByName("DS_DESCRIPTION")->SetAsString(value);
+      t->FieldByName("NBSWITCHPOS")->SetAsString(value);
+      t->FieldByName("DW_READ_ONLY")->SetAsInteger(1);
+      t->Post();
+    }
+    QStringList lines;  // the banks in the order they print
+    for (t->First(); !t->Eof(); t->Next()) lines << t->FieldByName("NBSWITCHPOS")->AsString();
+    page->Printing = true;
+    page->RefreshSwitchReport();
+    TppReport* report = page->ppReport_Main;
+    // On its page: each bank above its frame's bottom line, the frame above the footer.
+    const int footerTop = report->PrinterSetup.PaperSize().height() - report->PrinterSetup.MarginBottom -
+                          report->FooterBand()->HeightMicrons;
+    QStringList shown;
+    int bankWidth = 0;
+    for (const auto& p : report->Pages()) {
+      QList<const TppDrawLine*> bottoms;
+      for (const auto& c : p->Commands)
+        if (auto* l = dynamic_cast<const TppDrawLine*>(c.get()); l && l->Position == TppLinePosition::lpBottom)
+          bottoms << l;
+      for (const auto& c : p->Commands) {
+        auto* dip = dynamic_cast<const TppDrawAA_ppDipSwitch*>(c.get());
+        if (!dip) continue;
+        const QString value = dip->Bank().Value();
+        shown << value;
+        bankWidth = qRound(ppMicronsToPixels(dip->Rect.width(), ppScreenDpi));
+        const TppDrawLine* frame = nullptr;
+        for (const TppDrawLine* l : bottoms)
+          if (l->Rect.left() <= dip->Rect.left() && dip->Rect.right() <= l->Rect.right() && l->Rect.top() > dip->Rect.top() &&
+              (!frame || l->Rect.top() < frame->Rect.top()))
+            frame = l;
+        ASSERT_NE(frame, nullptr) << value.toStdString();
+        EXPECT_LE(dip->Rect.bottom(), frame->Rect.bottom()) << value.toStdString();
+        EXPECT_LE(frame->Rect.bottom(), footerTop) << value.toStdString();
+      }
+    }
+    ASSERT_EQ(shown.size(), lines.size());
+    // In the PDF: each bank's picture (as wide as the bank's place) reaches as far as its ink.
+    const QString file = dir.filePath(QStringLiteral("switches_%1.pdf").arg(language));
+    report->PDFSettings.OutputFile = file;
+    report->ShowPrintDialog = false;
+    report->ShowCancelDialog = false;
+    ASSERT_TRUE(report->PrintToDevice(ppDevice::PDF)) << report->LastError().toStdString();
+    // pdfimages -list: two heading lines, then a line a picture: type (3rd), width, height.
+    QList<QSize> pictures;
+    QStringList listed = pdftools::Run(QStringLiteral("pdfimages"), {QStringLiteral("-list"), file}).split(u'\n');
+    for (const QString& row : listed.mid(2)) {
+      const QStringList columns = row.simplified().split(u' ');
+      if (columns.size() > 4 && columns[2] == QLatin1String("image") && columns[3].toInt() == bankWidth)
+        pictures << QSize(columns[3].toInt(), columns[4].toInt());
+    }
+    ASSERT_EQ(pictures.size(), shown.size());
+    for (int i = 0; i < shown.size(); ++i) {
+      const QSize reach = extent(shown[i]);
+      EXPECT_TRUE(reach.width() <= pictures[i].width() && reach.height() <= pictures[i].height())
+          << shown[i].toStdString() << ": drawn " << reach.width() << " x " << reach.height() << " px, printed "
+          << pictures[i].width() << " x " << pictures[i].height();
+    }
+    page->Printing = false;
+    delete Form_Switch.data();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}
+
 TEST_F(SwitchWidgets, ModifyOpensOneDialogWhoseChoiceReachesTheListAndTheDatabase) {
   TForm_Switch* page = OpenPage();
   const int line = LineOf(10, "SW8");
@@ -378,7 +492,9 @@ TEST_F(SwitchWidgets, TheExcludedCountSettingIsRefusedWithAWarning) {
 // refusal's warning too.
 TEST_F(SwitchWidgets, ThePageAndTheDialogSpeakTheUsersLanguage) {
   i18n::TLanguageManager& lang = i18n::LangManager();
-  ASSERT_GE(lang.ScanForLangFiles(SourcePath("resources/lang")), 2);
+  // Scanned once per program: another test may have found them first.
+  lang.ScanForLangFiles(SourcePath("resources/lang"));
+  ASSERT_TRUE(lang.IndexOfLanguageID(1036) >= 0 && lang.IndexOfLanguageID(1031) >= 0);
   const auto english = qScopeGuard([&lang] { lang.SetLanguageID(i18n::DefaultLanguageID); });
   const struct {
     quint32 id;

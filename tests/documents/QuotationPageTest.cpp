@@ -52,6 +52,7 @@
 #include "tests/support/MessageDialogAnswerer.h"
 #include "tests/support/PdfFiles.h"
 #include "tests/support/PdfTools.h"
+#include "tests/support/ShippedLanguages.h"
 
 namespace qvtest {
 namespace {
@@ -687,6 +688,52 @@ TEST_F(ReportHeader, TheHeaderSpansThePapersWidth) {
   }
   // Without a grouping the label stays hidden.
   EXPECT_FALSE(header.ppLabel_Group->Visible());
+}
+
+// The header and the footer of a report made on A4 reach across the page it prints on, A4 or A3,
+// upright or across, in each language: measured on the printed page, each text lies within the
+// printable area, the footer's page number and version end at its right edge, the company's
+// column stands at the right of the header.
+TEST_F(ReportHeader, TheHeaderAndFooterSpanEveryPageTheyPrintOn) {
+  manager->ShowHeaderPrint = false;
+  const qvtest::ShippedLanguages languages;
+  QTemporaryDir dir;
+  constexpr double kMargin = 12.7, kTolerance = 0.6;  // millimetres
+  for (const quint32 language : {i18n::DefaultLanguageID, quint32(1036), quint32(1031)}) {
+    ASSERT_TRUE((*languages).SetLanguageID(language));
+    for (const char* paper : {"A4", "A3"})
+      for (const QPageLayout::Orientation orientation : {QPageLayout::Portrait, QPageLayout::Landscape}) {
+        const std::string name = std::string(paper) + (orientation == QPageLayout::Portrait ? " upright " : " across ") +
+                                 std::to_string(language);
+        SCOPED_TRACE(name);
+        TppReport report;
+        AddReportHeader(&report, "TITLE");
+        AddReportFooter(&report);
+        AddReportLabel(report.TitleBand(), "BODY", 0, 0, 40, 10);
+        report.PrinterSetup.PaperName = paper;
+        report.PrinterSetup.Orientation = orientation;
+        const QString file = dir.filePath(QString::fromStdString(name).replace(' ', '_') + ".pdf");
+        report.PDFSettings.OutputFile = file;
+        report.ShowPrintDialog = false;
+        report.ShowCancelDialog = false;
+        ASSERT_TRUE(report.PrintToDevice(ppDevice::PDF)) << report.LastError().toStdString();
+        const QSizeF page = QSizeF(report.PrinterSetup.PaperSize()) / 1000;
+        const double right = page.width() - kMargin, footerTop = page.height() - kMargin - 18.256;
+        const QList<pdftools::PrintedWord> words = pdftools::Words(file, 1);
+        ASSERT_FALSE(words.isEmpty());
+        double footerRight = 0, companyLeft = -1;
+        for (const pdftools::PrintedWord& w : words) {
+          EXPECT_GE(w.LeftMm, kMargin - kTolerance) << w.Text.toStdString();
+          EXPECT_LE(w.LeftMm + w.WidthMm, right + kTolerance) << w.Text.toStdString();
+          EXPECT_GE(w.TopMm, kMargin - kTolerance) << w.Text.toStdString();
+          EXPECT_LE(w.TopMm + w.DepthMm, page.height() - kMargin + kTolerance) << w.Text.toStdString();
+          if (w.TopMm >= footerTop) footerRight = std::max(footerRight, w.LeftMm + w.WidthMm);
+          if (w.Text == "AIR") companyLeft = w.LeftMm;
+        }
+        EXPECT_NEAR(footerRight, right, 1.5) << "the footer's right-hand texts end at the printable width";
+        EXPECT_NEAR(companyLeft, right - 60, 1) << "the company's column at the header's right";
+      }
+  }
 }
 
 TEST_F(ReportHeader, ALongGroupingIsSetSmallerBesideTheTitle) {

@@ -88,74 +88,78 @@ TEST(CellSheetReport, TheCutAndItsOverlap) {
   }
 }
 
-TEST(CellSheetReport, WideDrawingsAreTurned) {
+// A drawing is turned a quarter only where turned it prints larger in its frame.
+TEST(CellSheetReport, DrawingsAreTurnedOnlyWhereThatPrintsThemLarger) {
   struct Case {
-    QSize picture;
-    double quality, frame;
+    QSizeF picture, frame;
     bool turned;
   } cases[] = {
-      {{1200, 800}, 1, 700, true},   // A4
-      {{1200, 800}, 1, 1030, true},  // A3
-      {{600, 500}, 1, 700, false},   // fits
-      {{1400, 800}, 2, 700, false},  // 700 at scale 1: not wider than the frame
-      {{800, 1200}, 1, 700, false},  // taller than wide
-      {{1000, 1000}, 1, 700, true},  // as wide as high
+      {{1200, 800}, {697, 830}, true},    // A4: 0.69 turned, 0.58 upright
+      {{1200, 800}, {1026, 1295}, true},  // A3
+      {{2400, 1600}, {697, 830}, true},   // the same at best quality
+      {{600, 500}, {697, 830}, true},     // small: it grows more turned
+      {{800, 1200}, {697, 830}, false},   // taller than wide
+      {{1000, 1000}, {697, 830}, false},  // as wide as high: no larger turned
+      {{1800, 400}, {697, 830}, true},    // a long row of units
+      {{0, 0}, {697, 830}, false},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(TurnsPicture(c.picture, c.quality, c.frame), c.turned) << c.picture.width() << "x" << c.picture.height();
+    EXPECT_EQ(TurnsPicture(c.picture, c.frame), c.turned) << c.picture.width() << "x" << c.picture.height();
   EXPECT_EQ(ReportPaper("Letter"), "A4");
   EXPECT_EQ(ReportPaper("A3"), "A3");
   EXPECT_EQ(ReportPaper(""), "A4");
 }
 
+// A picture takes the largest size its frame holds, small or large, its shape kept.
 TEST(CellSheetReport, FitToFrame) {
-  EXPECT_EQ(FitToFrame({300, 200}, {700, 760}), QSizeF(300, 200));
+  EXPECT_EQ(FitToFrame({300, 200}, {700, 760}), QSizeF(700, 700.0 * 200 / 300));
   EXPECT_EQ(FitToFrame({1400, 336}, {700, 760}), QSizeF(700, 168));
   EXPECT_EQ(FitToFrame({600, 1520}, {700, 760}), QSizeF(300, 760));
   EXPECT_EQ(FitToFrame({0, 0}, {700, 760}), QSizeF(0, 0));
 }
 
-// The picture of a quality holds quality times the drawing's pixels, and is placed by those: at
-// its own size while it fits the frame, else fitted to it. So a drawing 600 pixels wide fills
-// the 700 of A4 at good and best quality, and one 300 wide prints at 600 at good quality.
-TEST(CellSheetReport, ThePictureOfAQualityIsFittedByItsOwnPixels) {
+// The picture of a quality holds quality times the drawing's pixels; on the page the drawing takes
+// its frame whatever the quality: the largest size the frame holds, turned where that is larger.
+TEST(CellSheetReport, TheDrawingTakesItsFrameAtEveryQuality) {
   qvtest::TestManager();
-  struct Case {
-    const char* name;
-    int columns;
-    double quality;
-    QSizeF printed;
-  } cases[] = {
-      {"600 wide at normal quality: its own size", 4, 1, {600, 224}},
-      {"600 wide at good quality: 1200, fitted", 4, 2, {700, 224 * 700 / 600.0}},
-      {"600 wide at best quality: 1800, fitted", 4, 3, {700, 224 * 700 / 600.0}},
-      {"300 wide at good quality: 600, its own size", 2, 2, {600, 448}},
-      {"300 wide at best quality: 900, fitted", 2, 3, {700, 672 * 700 / 900.0}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    CellSheet s(c.columns, 2);
-    TDrawingReport report;
-    report.SetPaper(QStringLiteral("A4"));
-    report.FillCellSheet(*s.sheet, 1.0, false, std::nullopt, c.quality);
-    TppImage* image = report.ppImage_Drawing_Full;
-    ASSERT_TRUE(image->Visible());
-    EXPECT_EQ(QImage::fromData(image->PictureData()).width(), int(c.columns * 150 * c.quality)) << "not turned";
-    EXPECT_NEAR(image->Width(), c.printed.width(), 0.5);
-    EXPECT_NEAR(image->Height(), c.printed.height(), 0.5);
-    EXPECT_NEAR(image->Left(), (700 - c.printed.width()) / 2, 0.5) << "centred";
+  for (const int columns : {4, 2}) {
+    SCOPED_TRACE(columns);
+    QSizeF first;
+    for (const double quality : {1.0, 2.0, 3.0}) {
+      SCOPED_TRACE(quality);
+      CellSheet s(columns, 2);
+      TDrawingReport report;
+      report.SetPaper(QStringLiteral("A4"));
+      report.FillCellSheet(*s.sheet, 1.0, false, std::nullopt, quality);
+      TppImage* image = report.ppImage_Drawing_Full;
+      ASSERT_TRUE(image->Visible());
+      const QImage picture = QImage::fromData(image->PictureData());
+      // A wide drawing in an upright frame: turned, it prints larger.
+      EXPECT_EQ(picture.height(), int(columns * 150 * quality)) << "turned";
+      const QSizeF frame = report.Frame(), printed(image->Width(), image->Height());
+      EXPECT_TRUE(std::abs(printed.width() - frame.width()) < 0.5 || std::abs(printed.height() - frame.height()) < 0.5)
+          << printed.width() << " x " << printed.height() << " in " << frame.width() << " x " << frame.height();
+      EXPECT_LE(printed.width(), frame.width() + 0.5);
+      EXPECT_LE(printed.height(), frame.height() + 0.5);
+      EXPECT_NEAR(image->Left(), (frame.width() - printed.width()) / 2, 0.5) << "centred";
+      if (first.isEmpty()) first = printed;
+      EXPECT_NEAR(printed.width(), first.width(), 0.5) << "the same at every quality";
+      EXPECT_NEAR(printed.height(), first.height(), 0.5);
+    }
   }
-  // The two parts of a cut drawing the same way: 1000 wide at good quality, cut at 450.
+  // The two parts of a cut drawing the same way: 1050 wide at good quality, cut at 450, each
+  // turned to take the height of its page.
   CellSheet s(7, 2);
   TDrawingReport report;
   report.SetPaper(QStringLiteral("A4"));
   report.FillCellSheet(*s.sheet, 1.0, true, std::nullopt, 2);
-  ASSERT_EQ(QImage::fromData(report.ppImage_Drawing_1->PictureData()).size(), QSize(960, 448));
-  ASSERT_EQ(QImage::fromData(report.ppImage_Drawing_2->PictureData()).size(), QSize(1200, 448));
-  EXPECT_NEAR(report.ppImage_Drawing_1->Width(), 700, 0.5);
-  EXPECT_NEAR(report.ppImage_Drawing_1->Height(), 448 * 700 / 960.0, 0.5);
-  EXPECT_NEAR(report.ppImage_Drawing_2->Width(), 700, 0.5);
-  EXPECT_NEAR(report.ppImage_Drawing_2->Height(), 448 * 700 / 1200.0, 0.5);
+  const QSizeF frame = report.Frame();
+  ASSERT_EQ(QImage::fromData(report.ppImage_Drawing_1->PictureData()).size(), QSize(448, 960));
+  ASSERT_EQ(QImage::fromData(report.ppImage_Drawing_2->PictureData()).size(), QSize(448, 1200));
+  EXPECT_NEAR(report.ppImage_Drawing_1->Height(), frame.height(), 0.5);
+  EXPECT_NEAR(report.ppImage_Drawing_1->Width(), 448 * frame.height() / 960, 0.5);
+  EXPECT_NEAR(report.ppImage_Drawing_2->Height(), frame.height(), 0.5);
+  EXPECT_NEAR(report.ppImage_Drawing_2->Width(), 448 * frame.height() / 1200, 0.5);
 }
 
 TEST(CellSheetReport, PictureFollowsQualityNotTheScreenZoom) {
@@ -185,11 +189,10 @@ TEST(CellSheetReport, PrintedWholeAndCutToPdf) {
     double zoom;
     const char* pages;
     const char* width;  // points
-    double frameHeight;
   } cases[] = {
-      {"A4", false, 1.0, "1", "595.2", 760},  // the drawing turned and fitted to one page
-      {"A4", true, 1.0, "3", "595.2", 760},   // cut: the whole, then each part on its own page
-      {"A3", true, 0.5, "3", "841.8", 1225},
+      {"A4", false, 1.0, "1", "595.2"},  // the drawing turned and fitted to one page
+      {"A4", true, 1.0, "3", "595.2"},   // cut: the whole, then each part on its own page
+      {"A3", true, 0.5, "3", "841.8"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.paper);
@@ -198,19 +201,20 @@ TEST(CellSheetReport, PrintedWholeAndCutToPdf) {
     report.SetPaper(c.paper);
     report.ppLabel_Title->Caption = QStringLiteral("PIPING DRAWING");
     report.FillCellSheet(*s.sheet, c.zoom, c.cut, std::optional<double>(600), 2);
-    // 1200 x 336 at scale 1, wider than the frame: turned a quarter; its 2400 pixels at good
-    // quality are taller than either frame: fitted to the frame's height.
+    // 1200 x 336 at scale 1: larger turned a quarter in the upright frame; it takes the frame's
+    // height.
+    const double frameHeight = report.Frame().height();
     const QImage full = QImage::fromData(report.ppImage_Drawing_Full->PictureData());
     EXPECT_EQ(full.size(), QSize(672, 2400));
-    EXPECT_NEAR(report.ppImage_Drawing_Full->Height(), c.frameHeight, 0.5);
-    EXPECT_NEAR(report.ppImage_Drawing_Full->Width(), 672 * c.frameHeight / 2400, 0.5);
+    EXPECT_NEAR(report.ppImage_Drawing_Full->Height(), frameHeight, 0.5);
+    EXPECT_NEAR(report.ppImage_Drawing_Full->Width(), 672 * frameHeight / 2400, 0.5);
     EXPECT_EQ(report.ppJITPipeline_Parts->RecordCount(), c.cut ? 2 : 0);
     if (c.cut) {
-      // Each side of the cut line (600), 1200 pixels at good quality: wider than the frame, fitted.
-      EXPECT_EQ(QImage::fromData(report.ppImage_Drawing_1->PictureData()).width(), 1200);
-      EXPECT_EQ(QImage::fromData(report.ppImage_Drawing_2->PictureData()).width(), 1200);
-      EXPECT_NEAR(report.ppImage_Drawing_1->Width(), report.Frame().width(), 0.5);
-      EXPECT_NEAR(report.ppImage_Drawing_1->Height(), 672 * report.Frame().width() / 1200, 0.5);
+      // Each side of the cut line (600), 1200 pixels at good quality: turned too, taking the height.
+      EXPECT_EQ(QImage::fromData(report.ppImage_Drawing_1->PictureData()).height(), 1200);
+      EXPECT_EQ(QImage::fromData(report.ppImage_Drawing_2->PictureData()).height(), 1200);
+      EXPECT_NEAR(report.ppImage_Drawing_1->Height(), frameHeight, 0.5);
+      EXPECT_NEAR(report.ppImage_Drawing_1->Width(), 672 * frameHeight / 1200, 0.5);
     }
 
     TppReport* r = report.ppReport_Drawing;

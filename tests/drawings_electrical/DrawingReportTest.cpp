@@ -20,6 +20,7 @@
 #include "canvas/AA_DrawingManager.h"
 #include "canvas/objects/uGO_Entity.h"
 #include "drawings/electrical/uDrawingReport.h"
+#include "drawings/electrical/uppGO.h"
 #include "drawings/electrical/uLokringRecapReport.h"
 #include "drawings/uDrawingObject.h"
 #include "platform/ibx/IBQuery.h"
@@ -89,6 +90,13 @@ TEST_F(PrintedDrawing, APipingDrawingWholeAndCutWithItsLegend) {
     const QString file = print(QStringLiteral("drawing_%1_%2.pdf").arg(c.paper).arg(c.cut));
     EXPECT_EQ(pdftools::Info(file, "Pages"), c.pages);
     EXPECT_TRUE(pdftools::Info(file, "Page size").startsWith(c.width)) << pdftools::Info(file, "Page size").toStdString();
+    // The footer reaches across the paper: its page number ends at the printable width.
+    const double printableRight = QString(c.width).toDouble() * 25.4 / 72 - 12.7;
+    const double footerTop = QString(c.paper) == "A3" ? 420 - 12.7 - 18.3 : 297 - 12.7 - 18.3;
+    double footerRight = 0;
+    for (const pdftools::PrintedWord& w : pdftools::Words(file, 1))
+      if (w.TopMm >= footerTop) footerRight = std::max(footerRight, w.LeftMm + w.WidthMm);
+    EXPECT_NEAR(footerRight, printableRight, 1.5);
     const QString text = pdftools::Text(file);
     for (const char* expected : {"PIPING DRAWING", "PUBLISHED BY", "West wing", "DRAWING 1", "LEGEND", "Length Piping Rules",
                                  "Height Piping Rules", "OU refrigerant load", "Total refrigerant load", "Piping drawing legend",
@@ -114,8 +122,11 @@ TEST_F(PrintedDrawing, APipingDrawingWholeAndCutWithItsLegend) {
   keep(dir.filePath("drawing_A4_0.png"));
 }
 
-// The drawing stands in the middle of its frame, across and down, whether or not it fills it.
-TEST_F(PrintedDrawing, TheDrawingStandsInTheMiddleOfItsFrame) {
+// The drawing takes its page: its frame is the printable area between the firm's header and its
+// footer, and the drawing fills it across or down at the largest scale that fits, in the middle
+// of it. Measured on the printed page too: the drawing's ink reaches across most of the frame's
+// height or width.
+TEST_F(PrintedDrawing, TheDrawingTakesThePrintableAreaInTheMiddleOfIt) {
   TDrawingReport* report = DrawingReportOf(view.get());
   for (const char* paper : {"A4", "A3"}) {
     SCOPED_TRACE(paper);
@@ -127,7 +138,35 @@ TEST_F(PrintedDrawing, TheDrawingStandsInTheMiddleOfItsFrame) {
     ASSERT_TRUE(report->ppImage_Drawing_Full->Visible());
     EXPECT_NEAR(2 * drawing.left() + drawing.width(), frame.width(), 2);
     EXPECT_NEAR(2 * drawing.top() + drawing.height(), frame.height(), 2);
-    EXPECT_LT(drawing.height(), frame.height());  // the case that shows it
+    EXPECT_TRUE(std::abs(drawing.width() - frame.width()) <= 2 || std::abs(drawing.height() - frame.height()) <= 2)
+        << "it takes the frame";
+    const TppPrinterSetup& s = report->ppReport_Drawing->PrinterSetup;
+    const int printableWidth = s.PaperSize().width() - s.MarginLeft - s.MarginRight;
+    const int printableHeight = s.PaperSize().height() - s.MarginTop - s.MarginBottom;
+    const int header = report->ppReport_Drawing->HeaderBand()->HeightMicrons;
+    const int footer = report->ppReport_Drawing->FooterBand()->HeightMicrons;
+    constexpr int kPixel = 265;  // micrometres, a screen pixel
+    EXPECT_NEAR(frame.width(), printableWidth, kPixel);
+    EXPECT_NEAR(header + report->ppReport_Drawing->TitleBand()->HeightMicrons + footer, printableHeight, 2 * kPixel);
+    EXPECT_EQ(report->ppReport_Drawing->TitleBand()->HeightMicrons, frame.height());
+
+    const QString file = print(QStringLiteral("page_%1.pdf").arg(paper));
+    const QImage page(pdftools::FirstPagePng(file, 50));
+    ASSERT_FALSE(page.isNull());
+    const double pxPerMicron = 50 / 25400.0;
+    const int bodyTop = int((s.MarginTop + header) * pxPerMicron) + 2;
+    const int bodyBottom = int((s.MarginTop + header + frame.height()) * pxPerMicron) - 2;
+    int top = page.height(), bottom = -1, left = page.width(), right = -1;
+    for (int y = bodyTop; y < bodyBottom; ++y)
+      for (int x = 0; x < page.width(); ++x)
+        if (qGray(page.pixel(x, y)) < 160) {
+          top = std::min(top, y), bottom = std::max(bottom, y);
+          left = std::min(left, x), right = std::max(right, x);
+        }
+    const double down = (bottom - top) / (frame.height() * pxPerMicron);
+    const double across = (right - left) / (frame.width() * pxPerMicron);
+    EXPECT_GT(std::max(down, across), 0.8) << "the drawing's ink spans " << across << " of the frame across, " << down
+                                           << " down";
   }
 }
 
@@ -412,6 +451,59 @@ TEST_F(PrintedDrawing, ThePreviewIsCalledInTheLanguageInUse) {
   }
 }
 
+// The heights of the capitals of a page's words made of capitals and figures only (none reaching
+// below the line) lying in the area (millimetres), in millimetres: the ink's rows (columns of a
+// turned word) across each word's box on the page drawn at 600 dpi from `drawn` (the PDF the
+// words are read from, or the same pages made another way).
+QList<double> CapitalHeightsMm(const QString& words, const QString& drawn, int page, const QRectF& area) {
+  constexpr double kDpi = 600;
+  QImageReader::setAllocationLimit(1024);  // a page at 600 dpi
+  const QString base = drawn.chopped(4) + QStringLiteral("_%1").arg(page);
+  pdftools::Run(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-gray"), QStringLiteral("-r"),
+                                             QString::number(kDpi), QStringLiteral("-f"), QString::number(page),
+                                             QStringLiteral("-l"), QString::number(page), QStringLiteral("-singlefile"),
+                                             drawn, base});
+  const QImage image = QImage(base + QStringLiteral(".png")).convertToFormat(QImage::Format_Grayscale8);
+  EXPECT_FALSE(image.isNull());
+  static const QRegularExpression capitals(QStringLiteral("^[A-HK-PR-Z0-9:.]{2,}$"));
+  QList<double> heights;
+  for (const pdftools::PrintedWord& w : pdftools::Words(words, page)) {
+    if (!capitals.match(w.Text).hasMatch()) continue;
+    const QRectF box(w.LeftMm, w.TopMm, w.WidthMm, w.DepthMm);
+    if (!area.contains(box.center())) continue;
+    const QRect at = QRectF(box.topLeft() * kDpi / 25.4, box.size() * kDpi / 25.4).toAlignedRect() & image.rect();
+    int first = -1, last = -1;
+    const int across = w.Upright ? at.height() : at.width(), along = w.Upright ? at.width() : at.height();
+    for (int i = 0; i < across; ++i) {
+      bool dark = false;
+      for (int j = 0; j < along && !dark; ++j)
+        dark = w.Upright ? qGray(image.pixel(at.left() + j, at.top() + i)) < 128
+                         : qGray(image.pixel(at.left() + i, at.top() + j)) < 128;
+      if (dark) {
+        if (first < 0) first = i;
+        last = i;
+      }
+    }
+    if (first >= 0) heights << (last - first + 1) * 25.4 / kDpi;
+  }
+  return heights;
+}
+
+// Where the drawing stands on each page of a report just printed, in millimetres (empty on a page
+// without it).
+QList<QRectF> DrawingAreasMm(TppReport* report) {
+  QList<QRectF> areas;
+  for (const auto& page : report->Pages()) {
+    QRectF area;
+    for (const auto& command : page->Commands)
+      if (auto* image = dynamic_cast<const TppDrawImage*>(command.get());
+          image && (image->Name.startsWith("ppImage_Drawing") || image->Name.startsWith("ppGO_Drawing")))
+        area |= QRectF(command->Rect.topLeft() / 1000.0, command->Rect.size() / 1000.0);
+    areas << area;
+  }
+  return areas;
+}
+
 // A long piping drawing: fifteen units on grouping 1, laid out in a row that turns back, some
 // 1800 x 560 sheet pixels. Fitted whole into a page its texts are some 1.4 mm high.
 class PrintedLongPipingDrawing : public DrawingDocumentTest {
@@ -452,8 +544,8 @@ class PrintedLongPipingDrawing : public DrawingDocumentTest {
 
 // Too small to be read whole, the drawing prints instead cut where the least is drawn into strips
 // laid one under the other, upright, their texts at least 1.8 mm high, on pages of their own
-// before the legend's. Cut into its two parts, each part fills its own pages as readably, and the
-// whole, too small, is left out.
+// before the legend's. Cut into its two parts, each part fills its own page, turned to take its
+// long side, as readably, and the whole, too small, is left out.
 TEST_F(PrintedLongPipingDrawing, ItPrintsReadablyInStripsWithinTheReportsPages) {
   constexpr double kReadableMm = 1.8;
   const QRect extent = CellSheetExtent(*view->Sheet());
@@ -463,7 +555,7 @@ TEST_F(PrintedLongPipingDrawing, ItPrintsReadablyInStripsWithinTheReportsPages) 
     bool cut;
     int pages;  // with the legend
     bool wholeReadable;
-  } cases[] = {{"A4", false, 4, false}, {"A3", false, 2, true}, {"A4", true, 5, false}};
+  } cases[] = {{"A4", false, 4, false}, {"A3", false, 2, true}, {"A4", true, 3, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.paper) + (c.cut ? " cut" : " whole"));
     doc().PaperSize = c.paper;
@@ -478,8 +570,9 @@ TEST_F(PrintedLongPipingDrawing, ItPrintsReadablyInStripsWithinTheReportsPages) 
     for (int p = 1; p < c.pages; ++p) {
       const auto [least, upright] = smallestWord(file, p);
       EXPECT_GE(least, kReadableMm) << "page " << p;
-      // A whole wide drawing is turned to take the long side.
-      EXPECT_TRUE(upright || (p == 1 && c.wholeReadable)) << "page " << p;
+      // A whole wide drawing, or a part of its cut, is turned to take the long side; strips stand
+      // upright.
+      EXPECT_TRUE(upright || (p == 1 && c.wholeReadable) || c.cut) << "page " << p;
       shown += pdftools::Text(file, p, p);
     }
     for (const char* room : {"Lab", "Hall", "Office"}) EXPECT_TRUE(shown.contains(room)) << room;
@@ -507,14 +600,7 @@ TEST_F(PrintedLongPipingDrawing, InTheBookItsCapitalsAreReadableAndItsLinesCrisp
     const QString direct = dir.filePath(name + QStringLiteral("_direct.pdf"));
     ASSERT_TRUE(PrintDrawingReport(view.get(), 1, ppDevice::PDF, direct));
     TppReport* r = DrawingReportOf(view.get())->ppReport_Drawing;
-    QList<QRectF> drawingAreas;  // millimetres, one a page (empty on the legend's)
-    for (const auto& page : r->Pages()) {
-      QRectF area;
-      for (const auto& command : page->Commands)
-        if (auto* image = dynamic_cast<const TppDrawImage*>(command.get()); image && image->Name.startsWith("ppImage_Drawing"))
-          area |= QRectF(command->Rect.topLeft() / 1000.0, command->Rect.size() / 1000.0);
-      drawingAreas << area;
-    }
+    const QList<QRectF> drawingAreas = DrawingAreasMm(r);  // one a page (empty on the legend's)
     // As the book prints it.
     const QString archive = dir.filePath(name + QStringLiteral(".raf"));
     ASSERT_TRUE(PrintDrawingReport(view.get(), 1, ppDevice::ArchiveFile, archive));
@@ -535,51 +621,25 @@ TEST_F(PrintedLongPipingDrawing, InTheBookItsCapitalsAreReadableAndItsLinesCrisp
     ASSERT_EQ(pages, int(drawingAreas.size()));
     ASSERT_GE(pages, 2);
     EXPECT_TRUE(pdftools::Text(book, pages, pages).contains("LEGEND"));
-    constexpr double kDpi = 600;
-    QImageReader::setAllocationLimit(1024);  // a page at 600 dpi
-    // Words of capitals and figures only (none reaching below the line): their ink's height.
-    static const QRegularExpression capitals(QStringLiteral("^[A-HK-PR-Z0-9:.]{2,}$"));
     int measured = 0;
     double least = 1e9;
     for (int p = 1; p < pages; ++p) {
       SCOPED_TRACE(p);
       ASSERT_FALSE(drawingAreas[p - 1].isEmpty()) << "a page of the drawing";
-      const QString base = dir.filePath(name + QStringLiteral("_%1").arg(p));
-      pdftools::Run(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-gray"), QStringLiteral("-r"),
-                                                 QString::number(kDpi), QStringLiteral("-f"), QString::number(p),
-                                                 QStringLiteral("-l"), QString::number(p), QStringLiteral("-singlefile"),
-                                                 book, base});
-      const QImage page = QImage(base + QStringLiteral(".png")).convertToFormat(QImage::Format_Grayscale8);
-      ASSERT_FALSE(page.isNull());
-      int onPage = 0;
+      const QList<double> heights = CapitalHeightsMm(direct, book, p, drawingAreas[p - 1]);
+      for (const double mm : heights) least = std::min(least, mm);
+      measured += int(heights.size());
+      EXPECT_GT(heights.size(), 0) << "capitals on the drawing's page";
+      // Drawn onto the book's page, not pasted as a picture: each capital word of the drawing on the
+      // PDF printed straight is text on the book's page too.
+      static const QRegularExpression capitalWord(QStringLiteral("^[A-HK-PR-Z0-9:.]{2,}$"));
       QStringList bookWords;
       for (const pdftools::PrintedWord& w : pdftools::Words(book, p)) bookWords << w.Text;
       for (const pdftools::PrintedWord& w : pdftools::Words(direct, p)) {
-        if (!capitals.match(w.Text).hasMatch()) continue;
-        const QRectF box(w.LeftMm, w.TopMm, w.WidthMm, w.DepthMm);
-        if (!drawingAreas[p - 1].contains(box.center())) continue;
+        if (!capitalWord.match(w.Text).hasMatch()) continue;
+        if (!drawingAreas[p - 1].contains(QRectF(w.LeftMm, w.TopMm, w.WidthMm, w.DepthMm).center())) continue;
         EXPECT_TRUE(bookWords.removeOne(w.Text)) << w.Text.toStdString() << " is drawn on the book's page";
-        // Across the word's box (down an upright word, along a turned one): the rows, or columns,
-        // with ink.
-        const QRect at = QRectF(box.topLeft() * kDpi / 25.4, box.size() * kDpi / 25.4).toAlignedRect() & page.rect();
-        int first = -1, last = -1;
-        const int across = w.Upright ? at.height() : at.width(), along = w.Upright ? at.width() : at.height();
-        for (int i = 0; i < across; ++i) {
-          bool dark = false;
-          for (int j = 0; j < along && !dark; ++j)
-            dark = w.Upright ? qGray(page.pixel(at.left() + j, at.top() + i)) < 128
-                             : qGray(page.pixel(at.left() + i, at.top() + j)) < 128;
-          if (dark) {
-            if (first < 0) first = i;
-            last = i;
-          }
-        }
-        if (first < 0) continue;
-        const double mm = (last - first + 1) * 25.4 / kDpi;
-        least = std::min(least, mm);
-        ++measured, ++onPage;
       }
-      EXPECT_GT(onPage, 0) << "capitals on the drawing's page";
     }
     EXPECT_GT(measured, 5);
     EXPECT_GE(least, 1.8) << "the smallest capital, in millimetres";
@@ -731,12 +791,50 @@ TEST_F(PrintedControlDrawing, TheLegendOfItsCablesOrTheMultiSplitNotice) {
   EXPECT_TRUE(text.contains("RCS link description"));
   EXPECT_TRUE(text.contains("Maximum number of Outdoor Units is 64."));
 
-  report = fill(2);
-  EXPECT_TRUE(report->ppRichText_RCS->Visible());
-  EXPECT_FALSE(report->ppRichText_RCS->RichText.isEmpty());
-  EXPECT_FALSE(report->ppLabel_Title_RCS_Legend->Visible());
+  // The multi-split line's notice, in each language the program speaks.
+  for (const char* language : {"EN", "FR", "DE"}) {
+    SCOPED_TRACE(language);
+    manager->LanguageCode = language;
+    report = fill(2);
+    EXPECT_TRUE(report->ppRichText_RCS->Visible());
+    EXPECT_FALSE(report->ppRichText_RCS->RichText.isEmpty());
+    EXPECT_FALSE(report->ppLabel_Title_RCS_Legend->Visible());
+  }
   manager->ExeDir = savedDir;
   manager->LanguageCode = savedLanguage;
+}
+
+// Every drawing the program draws as graphic objects (the multi-split grouping's piping drawing,
+// the control systems of a grouping of the cell-drawn line and of the multi-split one) prints on
+// A4 and A3 with its capitals at least 1.8 mm high, measured on the printed page.
+TEST_F(PrintedControlDrawing, EveryGraphicDrawingsCapitalsAreReadable) {
+  QTemporaryDir dir;
+  const struct {
+    const char* name;
+    int drawing, type;
+  } drawings[] = {{"multi-split piping", 2, 1}, {"control system", 1, 3}, {"multi-split control system", 2, 3}};
+  for (const auto& d : drawings)
+    for (const char* paper : {"A4", "A3"}) {
+      SCOPED_TRACE(std::string(d.name) + " " + paper);
+      view = std::make_unique<TDrawingObject>();
+      view->LoadDrawing(d.drawing, nullptr, nullptr, 0, false, d.type);
+      ASSERT_TRUE(view->GOManager() && !view->GOManager()->Objects.isEmpty()) << "drawn as graphic objects";
+      view->Document().PaperSize = paper;
+      const QString file = dir.filePath(QStringLiteral("%1_%2_%3.pdf").arg(d.drawing).arg(d.type).arg(paper));
+      ASSERT_TRUE(PrintDrawingReport(view.get(), 1, ppDevice::PDF, file))
+          << DrawingReportOf(view.get())->ppReport_Drawing->LastError().toStdString();
+      if (qEnvironmentVariableIsSet("QV_KEEP_PDF"))
+        QFile::copy(file, qEnvironmentVariable("QV_KEEP_PDF") + "/" + QFileInfo(file).fileName());
+      const QList<QRectF> areas = DrawingAreasMm(DrawingReportOf(view.get())->ppReport_Drawing);
+      double least = 1e9;
+      int measured = 0;
+      for (int p = 1; p <= areas.size(); ++p) {
+        if (areas[p - 1].isEmpty()) continue;
+        for (const double mm : CapitalHeightsMm(file, file, p, areas[p - 1])) least = std::min(least, mm), ++measured;
+      }
+      EXPECT_GT(measured, 0);
+      EXPECT_GE(least, 1.8) << "the smallest capital, in millimetres";
+    }
 }
 
 // A control system of many rooms is a long strip: fitted whole into the page its texts are too

@@ -56,14 +56,15 @@ TEST(ReportGO, FrameByPaper) {
   EXPECT_EQ(TppGO::Frame(QStringLiteral("Letter")), QSize(0, 0));
 }
 
-TEST(ReportGO, SmallDrawingPrintsAtNaturalSizeLargeOneIsFitted) {
+// Small or large, a drawing takes its frame: the largest size the frame holds, its shape kept.
+TEST(ReportGO, EveryDrawingTakesItsFrame) {
   struct Case {
     QString paper;
     int units;
     bool fitted;
     QSize frame;
   };
-  for (const Case& c : {Case{"A4", 2, false, {}}, Case{"A4", 40, true, {700, 760}}, Case{"A3", 40, true, {1030, 760}},
+  for (const Case& c : {Case{"A4", 2, true, {700, 760}}, Case{"A4", 40, true, {700, 760}}, Case{"A3", 40, true, {1030, 760}},
                         Case{"Letter", 2, true, {0, 0}}}) {
     SCOPED_TRACE((c.paper + QString::number(c.units)).toStdString());
     GOReport r(c.paper, c.units);
@@ -75,9 +76,6 @@ TEST(ReportGO, SmallDrawingPrintsAtNaturalSizeLargeOneIsFitted) {
     EXPECT_NEAR(cmd->Rect.width(), expected.width() * kMicronsPerPx, 1);
     EXPECT_NEAR(cmd->Rect.height(), expected.height() * kMicronsPerPx, 1);
     EXPECT_TRUE(cmd->MaintainAspectRatio);
-    if (c.fitted && c.frame.width() > 0) {
-      EXPECT_TRUE(natural.width() > c.frame.width() || natural.height() > c.frame.height());
-    }
   }
 }
 
@@ -91,8 +89,9 @@ TEST(ReportGO, PrinterScaleAndImageNamesOfOneRun) {
   EXPECT_EQ(r.GO->DrawCount, 1);
   // A 600 dpi printer over a 96 dpi screen: the picture is 6.25 times the drawing's extent.
   QSvgRenderer svg(cmd->Data);
-  EXPECT_NEAR(svg.defaultSize().width(), natural.width() * 6.25, 1);
-  EXPECT_NEAR(svg.defaultSize().height(), natural.height() * 6.25, 1);
+  const QSize shown = cmd->Turned ? natural.transposed() : natural;
+  EXPECT_NEAR(svg.defaultSize().width(), shown.width() * 6.25, 1);
+  EXPECT_NEAR(svg.defaultSize().height(), shown.height() * 6.25, 1);
 
   // A second command of the same run takes the next number; a new run starts at 0 again.
   TppGenerateContext context{&r.Report, {}};
@@ -108,8 +107,8 @@ TEST(ReportGO, PrinterScaleAndImageNamesOfOneRun) {
   out.clear();
   r.GO->Generate(context, 0, out);
   const QSize plain = QSvgRenderer(static_cast<TppDrawGO*>(out.front().get())->Data).defaultSize();
-  EXPECT_NEAR(plain.width(), natural.width(), 1);
-  EXPECT_NEAR(plain.height(), natural.height(), 1);
+  EXPECT_NEAR(plain.width(), shown.width(), 1);
+  EXPECT_NEAR(plain.height(), shown.height(), 1);
 }
 
 // The component paints the drawing without a widget: making it and printing a drawing to PDF
@@ -151,6 +150,8 @@ TEST(ReportGO, DrawingToPdfNaturalAndFitted) {
 // drawing's own picture does; its PDF stores each picture once, with the texts as texts.
 TEST(ReportGO, EachPictureStoredOnce) {
   GOReport r(QStringLiteral("A3"), 64);
+  // A frame of its own shape within the paper's: printed upright, as its own picture is.
+  r.GO->FrameSize = QSizeF(r.Natural()).scaled(QSizeF(TppGO::Frame(QStringLiteral("A3"))), Qt::KeepAspectRatio).toSize();
   const double scale = r.GO->PrinterDpi / ppScreenDpi;
   const std::unique_ptr<QPicture> own = r.GO->Renderer()->ExportMetafile(false, scale);
   const QSize full = own->boundingRect().size();
@@ -218,21 +219,26 @@ TEST(ReportGO, EachPictureStoredOnce) {
   }
 }
 
-// A drawing wider than high and wider than the frame (one row of units, as a control system of a
-// few rooms is laid out) is turned a quarter and takes the frame's height; a small or tall one
-// keeps its way up. On the page the turned drawing runs down most of the frame.
+// A drawing wider than high (one row of units, as a control system of a few rooms is laid out)
+// prints larger turned a quarter in an upright frame: it is turned and takes the frame's height;
+// a tall one (two units, or many in few columns) keeps its way up, and so does a wide one in a
+// frame wider than high. On the page the
+// turned drawing runs down most of the frame.
 TEST(ReportGO, AWideDrawingIsTurnedToTakeThePagesLongSide) {
   struct Case {
     const char* paper;
     int units, columns;
+    QSize frame;  // as the drawing report gives it; empty: the paper's default
     bool turned;
-  } cases[] = {{"A4", 8, 8, true}, {"A3", 12, 12, true}, {"A4", 2, 8, false}, {"A4", 64, 4, false}};
+  } cases[] = {{"A4", 8, 8, {}, true},   {"A3", 12, 12, {1026, 1295}, true}, {"A4", 2, 8, {}, false},
+               {"A4", 64, 4, {}, false}, {"A3", 12, 12, {}, false}};
   QTemporaryDir dir;
   for (const Case& c : cases) {
     SCOPED_TRACE(QStringLiteral("%1 %2x%3").arg(c.paper).arg(c.units).arg(c.columns).toStdString());
     GOReport r(QString::fromLatin1(c.paper), c.units, c.columns);
+    r.GO->FrameSize = c.frame;
     const QSize natural = r.Natural();
-    const QSize frame = TppGO::Frame(QString::fromLatin1(c.paper));
+    const QSize frame = c.frame.isEmpty() ? TppGO::Frame(QString::fromLatin1(c.paper)) : c.frame;
     ASSERT_TRUE(r.Report.GeneratePages());
     const TppDrawGO* cmd = r.FirstCommand();
     ASSERT_NE(cmd, nullptr);

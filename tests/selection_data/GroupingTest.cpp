@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QLocale>
+#include <QScopeGuard>
 
+#include "app/uTextOr.h"
 #include "drawings/core/uDrawingItemsOfLine.h"
 #include "platform/data/TField.h"
 #include "platform/data/TMemTable.h"
@@ -14,6 +16,7 @@
 #include "selection/uSelection_Sql.h"
 #include "tests/selection_data/SelectionFixture.h"
 #include "tests/support/ScopedLocale.h"
+#include "tests/support/ShippedLanguages.h"
 
 namespace qvtest {
 namespace {
@@ -441,6 +444,27 @@ TEST_F(GroupingTest, FiltersRestrictBothLineTables) {
   sel->ClearLineFilter();
   EXPECT_FALSE(sel->MemT_Selection->Filtered());
   EXPECT_TRUE(sel->kbmMemTable_Calc_Selection->Filter().isEmpty());
+}
+
+// The total of a line's units sums their horse powers on every product line the catalogue offers,
+// so its unit is the horse power's, in each language.
+TEST_F(GroupingTest, UnitTotalsAreHorsePowersOnEveryLine) {
+  LoadSelection();
+  const qvtest::ShippedLanguages languages;
+  QList<int> bits;
+  for (const QVariantList& row : ReadRows(refPath, "SELECT DISTINCT TC_SELECTION FROM TECHNOLOGY_CATEGORY"))
+    bits << row.value(0).toInt();
+  ASSERT_TRUE(bits.contains(8)) << "the multi-split line";
+  const int keep = sel->CurrentTechnology;
+  const auto restore = qScopeGuard([&] { sel->CurrentTechnology = keep; });
+  for (const quint32 language : {i18n::DefaultLanguageID, quint32(1036), quint32(1031)}) {
+    ASSERT_TRUE((*languages).SetLanguageID(language)) << language;
+    const QString horsePower = TextOr("_HorsePowerUnit", "HP");
+    for (const int bit : bits) {
+      sel->CurrentTechnology = bit;
+      EXPECT_EQ(sel->UnitTotals().Unit, horsePower) << "line " << bit << ", language " << language;
+    }
+  }
 }
 
 TEST_F(GroupingTest, QuestionsAboutGroupings) {
