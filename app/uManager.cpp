@@ -62,6 +62,11 @@ void TManager::Init(const TManagerEnvironment& env) {
   if (temp.isEmpty()) temp = QDir::tempPath();
   TempDir = withSlash(temp);
 
+  // The language first: what the working folder's move has to say is said in it.
+  i18n::LangManager().SetDefaultConstants(TextConstants(), TextConstantCount());
+  i18n::SetLogSink([](const QString& line) { AA_Log().WriteMessage(line, 1, 1); });
+  LoadLanguages();
+
   FindWorkingDir(env.DocumentsDir, env.DataHomeDir);
 
   DeleteTempFiles();
@@ -73,9 +78,6 @@ void TManager::Init(const TManagerEnvironment& env) {
   Sections = std::make_unique<TMain_Sections>();
   for (int id = 1; id <= 8; ++id) Sections->Add()->SectionId = quint8(id);
 
-  i18n::LangManager().SetDefaultConstants(TextConstants(), TextConstantCount());
-  i18n::SetLogSink([](const QString& line) { AA_Log().WriteMessage(line, 1, 1); });
-  LoadLanguages();
 }
 
 void TManager::FindProgramFolders(const QString& exeDir) {
@@ -122,9 +124,9 @@ void TManager::FindWorkingDir(const QString& documentsDir, const QString& dataHo
     if (CopyDirectory(oldDir, newDir, true)) {
       DeleteFolderFiles(oldDir, QString());
     } else {
-      CoreServices().ShowInformation(QStringLiteral("A problem occurs during copy from old WorkingDir :\r\n") + oldDir +
-                             QStringLiteral("\r\nto new WorkingDir :\r\n") + newDir +
-                             QStringLiteral("\r\nPlease check your disk space and your access rights"));
+      // Said while the manager is still being made: the text comes from the languages directly.
+      QString text = i18n::LangManager().GetConstant(QStringLiteral("_MsgErr_Working_Folder_Copy"));
+      CoreServices().ShowInformation(text.replace(QStringLiteral("%1"), oldDir).replace(QStringLiteral("%2"), newDir));
     }
   }
   if (!newDir.isEmpty())
