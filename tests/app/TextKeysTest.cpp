@@ -250,3 +250,37 @@ TEST(TextKeys, NoTextAUserMeetsIsWrittenInOneLanguageInTheCode) {
 }
 
 }  // namespace
+
+namespace {
+
+// Texts that say where a thing is or name it as the page beside them does: the switch dialog's
+// combinations are above its manual setting, and the commissioning page's German titles call a
+// drawing "ZEICHNUNG" as the rest of the program does.
+TEST(TextKeys, TextsSayWhereThingsAreAndNameThemAsTheProgramDoes) {
+  const struct {
+    const char* file;
+    const char* section;  // "" for a named text
+    const char* key;
+    const char* shows;
+    const char* never;
+  } cases[] = {
+      {"French.lng", "", "_Lib_Switch_Copy_Hint", "ci-dessus", "gauche"},
+      {"German.lng", "", "_Lib_Switch_Copy_Hint", "oben", "linken"},
+      {"German.lng", "TForm_Commission", "Label_Drawing.Caption", "ZEICHNUNG", "SCHEMA"},
+      {"German.lng", "TForm_Commission", "AA_DBGrid_Drawing_Revision_Number.Columns[0].Title.Caption", "ZEICHNUNG", "SCHEMA"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " " + c.key);
+    i18n::TLanguageInfo info;
+    QHash<QString, QString> constants;
+    QHash<QString, QHash<QString, QString>> properties;
+    ASSERT_TRUE(i18n::ReadLangFile(qvtest::SourcePath(QStringLiteral("resources/lang/") + QLatin1String(c.file)), &info, &constants,
+                                   &properties));
+    const QString key = QString::fromLatin1(c.key).toLower();
+    const QString text = *c.section ? properties.value(QString::fromLatin1(c.section).toLower()).value(key) : constants.value(key);
+    EXPECT_TRUE(text.contains(QString::fromUtf8(c.shows))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QString::fromUtf8(c.never))) << text.toStdString();
+  }
+}
+
+}  // namespace
