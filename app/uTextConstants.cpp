@@ -301,6 +301,7 @@ const i18n::TConstantEntry entries[] = {
     {"_MsgErr_Bad_IU_CHGroup_Distribution", "The Indoor Unit per CH Box Group distribution doesn't fit Outdoor Unit specification."},
     {"_MsgErr_Bad_IU_CHGroup_Distrib_OU_Calc", "The Indoor Unit per CH Box Group distribution doesn't enable the application to calculate the Outdoor Unit. Make smaller CH Box Group to avoid this problem."},
     {"_MsgErr_Balancing_Rule_Branch", "Only 1 main branch allowed, which must be the first multikit."},
+    {"_MsgErr_Book_Pages_Not_Written", "its pages could not be written in the temporary folder: check the free space of its disk and your rights there"},
     {"_MsgErr_CantuncheckTC", "Some indoor units in the selection use this technology category. You can not unselect it."},
     {"_MsgErr_Cad_List_Value", "The code \"%s\" holds \";\" and cannot be listed."},
     {"_MsgErr_Cant_Change_OU", "Selected OU can't be changed."},
