@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "platform/i18n/LangManager.h"
+
 namespace {
 bool createEmpty(const QString& name) {
   QFile f(name);
@@ -18,5 +20,8 @@ void TAA_IniFile::EnsureFileExists() {
   if (QFileInfo(name).isFile()) return;
   if (createEmpty(name)) return;
   if (QDir().mkpath(QFileInfo(name).absolutePath()) && createEmpty(name)) return;
-  throw aa::EInOutError(QStringLiteral("Impossible de créer le fichier d'initialisation ") + name);
+  // In the language in use; the companions, without the program's texts, say it in English.
+  QString text = i18n::LangManager().GetConstant(QStringLiteral("_MsgErr_Ini_File_Create"));
+  if (text.isEmpty()) text = QStringLiteral("The initialization file %1 cannot be created.");
+  throw aa::EInOutError(text.replace(QStringLiteral("%1"), name));
 }

@@ -6,7 +6,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QStringList>
 #include <QTime>
+
+#include <memory>
 
 #include "Comp/AA_Fonctions.h"
 #include "Comp/AA_Log.h"
@@ -75,7 +78,18 @@ void TManager::Init(const TManagerEnvironment& env) {
   if (temp.isEmpty()) temp = QDir::tempPath();
   TempDir = withSlash(temp);
 
+  // The language first: what the working folder's move has to say is said in it. What the
+  // language files' reader says goes into the program's log, where support reads it, in the
+  // working folder: lines said before that folder is settled wait for it.
+  auto early = std::make_shared<QStringList>();
+  i18n::LangManager().SetDefaultConstants(TextConstants(), TextConstantCount());
+  i18n::SetLogSink([early](const QString& line) { early->append(line); });
+  LoadLanguages();
+
   FindWorkingDir(env.DocumentsDir, env.DataHomeDir);
+  // The working folder stays for the program's run.
+  for (const QString& line : std::as_const(*early)) writeProgramLog(WorkingDir, line);
+  i18n::SetLogSink([folder = WorkingDir](const QString& line) { writeProgramLog(folder, line); });
 
   DeleteTempFiles();
 
@@ -86,11 +100,6 @@ void TManager::Init(const TManagerEnvironment& env) {
   Sections = std::make_unique<TMain_Sections>();
   for (int id = 1; id <= 8; ++id) Sections->Add()->SectionId = quint8(id);
 
-  i18n::LangManager().SetDefaultConstants(TextConstants(), TextConstantCount());
-  // What the language files' reader says goes into the program's log, where support reads it.
-  // The working folder is settled by now and stays for the program's run.
-  i18n::SetLogSink([folder = WorkingDir](const QString& line) { writeProgramLog(folder, line); });
-  LoadLanguages();
 }
 
 void TManager::FindProgramFolders(const QString& exeDir) {
@@ -137,9 +146,9 @@ void TManager::FindWorkingDir(const QString& documentsDir, const QString& dataHo
     if (CopyDirectory(oldDir, newDir, true)) {
       DeleteFolderFiles(oldDir, QString());
     } else {
-      CoreServices().ShowInformation(QStringLiteral("A problem occurs during copy from old WorkingDir :\r\n") + oldDir +
-                             QStringLiteral("\r\nto new WorkingDir :\r\n") + newDir +
-                             QStringLiteral("\r\nPlease check your disk space and your access rights"));
+      // Said while the manager is still being made: the text comes from the languages directly.
+      QString text = i18n::LangManager().GetConstant(QStringLiteral("_MsgErr_Working_Folder_Copy"));
+      CoreServices().ShowInformation(text.replace(QStringLiteral("%1"), oldDir).replace(QStringLiteral("%2"), newDir));
     }
   }
   if (!newDir.isEmpty())

@@ -13,6 +13,7 @@
 #include "app/uCoreServices.h"
 #include "app/uDataModule_Main.h"
 #include "app/uManager.h"
+#include "app/uTextOr.h"
 #include "platform/ibx/IBDatabase.h"
 #include "platform/ibx/IBError.h"
 #include "platform/ibx/IBSQL.h"
@@ -283,7 +284,7 @@ bool translateAll(const QString& source, const QString& target, std::optional<bo
   } catch (const std::exception& e) {
     rollbackQuietly();
     const auto* db = dynamic_cast<const EDatabaseError*>(&e);
-    CoreServices().ShowInformation(QStringLiteral("Error during translation. Database not translated. ") +
+    CoreServices().ShowInformation(TextOr("_MsgErr_Translation_Failed", "Error during translation. Database not translated.") + u' ' +
                                  (db ? db->Message() : QString::fromStdString(e.what())));
     return false;
   }
@@ -392,7 +393,7 @@ int TranslateReferenceDatabase(const QString& languageCode) {
     stateKnown = true;
   } catch (const std::exception& e) {
     const auto* db = dynamic_cast<const EDatabaseError*>(&e);
-    CoreServices().ShowInformation(QStringLiteral("Error during translation. Database not translated. ") +
+    CoreServices().ShowInformation(TextOr("_MsgErr_Translation_Failed", "Error during translation. Database not translated.") + u' ' +
                                  (db ? db->Message() : QString::fromStdString(e.what())));
     result = 255;
   }

@@ -69,6 +69,11 @@ void endIfTempDiskFull() {
           .toStdString());
 }
 
+QString pagesNotWritten() {
+  return TextOr("_MsgErr_Book_Pages_Not_Written",
+                "its pages could not be written in the temporary folder: check the free space of its disk and your rights there");
+}
+
 QString notAvailable() { return TextOr("_Text_Document_Not_Available", "this document cannot be produced yet"); }
 
 void printDrawing(TRevisionBook& book, const TBookGrouping& g, int type, const QString& title) {
@@ -404,9 +409,13 @@ void TRevisionBook::PrintReport(TppProducer* report, const QString& progressText
   report->ShowCancelDialog = false;
   const bool printed = print ? print() : report->Print();
   if (!printed || report->AbsolutePageCount() <= 0 || !QFileInfo(archive).size()) endIfTempDiskFull();
-  if (!printed)
-    throw EBookDocumentError(report->LastError().isEmpty() ? TextOr("_Error_Print", "the report could not be printed")
-                                                           : report->LastError());
+  if (!printed) {
+    // The report's own words name the book's temporary file and are English: the log keeps them,
+    // the user reads the cause in the language in use.
+    if (report->LastError().isEmpty()) throw EBookDocumentError(TextOr("_Error_Print", "the report could not be printed"));
+    WritePdfLog(QStringLiteral("report not printed: ") + report->LastError());
+    throw EBookDocumentError(pagesNotWritten());
+  }
   const int pages = report->AbsolutePageCount();
   if (pages <= 0 || !QFileInfo(archive).size())
     throw EBookDocumentError(TextOr("_Text_No_Page", "no page was printed"));
@@ -501,7 +510,8 @@ QString TRevisionBook::printAppendixTitle(const TAppendixDocument& document, con
   report->PDFSettings.Title = title;
   if (!report->Print()) {
     endIfTempDiskFull();
-    throw EBookDocumentError(report->LastError());
+    WritePdfLog(QStringLiteral("report not printed: ") + report->LastError());
+    throw EBookDocumentError(pagesNotWritten());
   }
   return pdf;
 }

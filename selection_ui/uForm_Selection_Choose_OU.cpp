@@ -188,8 +188,9 @@ TForm_Selection_Choose_OU::TCardColumn TForm_Selection_Choose_OU::makeColumn(boo
       (r.reacts ? reacting_ : silent_) << value;
       QLabel* unit = nullptr;
       if (*r.unit) {
-        unit = label(QStringLiteral("Label_") + base + QStringLiteral("_Unit"), QLatin1String(r.unit),
-                     QRect(276, valueTop, 20, 19));
+        unit = label(QStringLiteral("Label_") + base + QStringLiteral("_Unit"), QLatin1String(r.unit), QRect(276, valueTop, 20, 19));
+        // A space after the value: "31,50 kW", not "31,50kW".
+        unit->move(value->geometry().right() + 1 + unit->fontMetrics().horizontalAdvance(u' '), valueTop);
         (r.unitReacts ? reacting_ : silent_) << unit;
       }
       if (QByteArray(r.name) == (heating ? "Max_Cooling_Capacity" : "Max_Heating_Capacity")) {

@@ -47,6 +47,9 @@ TAA_DBGrid* grid(QWidget* parent, const char* name, const QRect& place) {
   return g;
 }
 
+// How much wider than designed the dialog is: the combinations grid's unit and capacity columns.
+constexpr int kWider = 50;
+
 TColumn* column(TAA_DBGrid* g, const char* field, const QString& title, int width, bool readOnly) {
   TColumn* c = g->Columns().Add();
   c->SetFieldName(QString::fromLatin1(field));
@@ -152,7 +155,9 @@ TForm_Selection_KELDA_Legend::TForm_Selection_KELDA_Legend(QWidget* owner) : TFo
 
 TForm_Selection_KELDA::TForm_Selection_KELDA(QWidget* parent) : TForm_Ancestor_Modal(parent) {
   setObjectName(QStringLiteral("Form_Selection_KELDA"));
-  resize(919, 742);
+  // The combinations grid as wide as the catalogue's longest outdoor unit and its capacities'
+  // titles in every language; the indoor units' grids to its right.
+  resize(919 + kWider, 742);
   Label_SelectOU =
       NewFittedLabel(this, "Label_SelectOU", TextOr("_Lib_Select_OU", "Select an outdoor unit"), QPoint(16, 40));
   AA_DBLkpCB_OU = NewOutdoorUnitBox(this);
@@ -167,19 +172,21 @@ TForm_Selection_KELDA::TForm_Selection_KELDA(QWidget* parent) : TForm_Ancestor_M
   AA_RadioButton_MONO->move(272, 88);
   Label_SelectComb =
       NewFittedLabel(this, "Label_SelectComb", TextOr("_Lib_Select_Comb", "Select a combination"), QPoint(16, 92));
-  AA_DBGrid_Combination = grid(this, "AA_DBGrid_Combination", QRect(12, 116, 480, 551));
+  AA_DBGrid_Combination = grid(this, "AA_DBGrid_Combination", QRect(12, 116, 480 + kWider, 551));
   AA_DBGrid_Combination->SetOptions(AA_DBGrid_Combination->Options() | dgRowSelect);
   Label_SelectIU =
-      NewFittedLabel(this, "Label_SelectIU", TextOr("_Lib_Select_IU", "Select indoor units"), QPoint(524, 92));
-  AA_DBGrid_Combination_Detail = grid(this, "AA_DBGrid_Combination_Detail", QRect(520, 116, 385, 160));
+      NewFittedLabel(this, "Label_SelectIU", TextOr("_Lib_Select_IU", "Select indoor units"), QPoint(524 + kWider, 92));
+  AA_DBGrid_Combination_Detail = grid(this, "AA_DBGrid_Combination_Detail", QRect(520 + kWider, 116, 385, 160));
   AA_DBGrid_Combination_Detail->SetOptions(AA_DBGrid_Combination_Detail->Options() | dgAlwaysShowEditor);
   SetTag(AA_DBGrid_Combination_Detail, 1);
-  Label_HE = NewFittedLabel(this, "Label_HE", TextOr("_Lib_Heat_Exchanger", "Heat exchanger"), QPoint(524, 296));
-  AA_DBGrid_Combination_HeatExchanger = grid(this, "AA_DBGrid_Combination_HeatExchanger", QRect(520, 320, 385, 120));
+  Label_HE = NewFittedLabel(this, "Label_HE", TextOr("_Lib_Heat_Exchanger", "Heat exchanger"), QPoint(524 + kWider, 296));
+  AA_DBGrid_Combination_HeatExchanger = grid(this, "AA_DBGrid_Combination_HeatExchanger", QRect(520 + kWider, 320, 385, 120));
   SetTag(AA_DBGrid_Combination_HeatExchanger, 1);
   AA_ButtonEx_Legend = new TAA_ButtonEx(this);
   AA_ButtonEx_Legend->setObjectName(QStringLiteral("AA_ButtonEx_Legend"));
-  AA_ButtonEx_Legend->setGeometry(878, 81, 28, 28);
+  AA_ButtonEx_Legend->setGeometry(878 + kWider, 81, 28, 28);
+  // An icon: left to size itself, it would take the skin's whole picture on its first paint.
+  AA_ButtonEx_Legend->SetAutoSize(false);
   AA_ButtonEx_Legend->setToolTip(TextOr("_Hint_Legend", "Legend"));
   Timer_SetFocus = new QTimer(this);
   Timer_SetFocus->setObjectName(QStringLiteral("Timer_SetFocus"));
@@ -189,16 +196,16 @@ TForm_Selection_KELDA::TForm_Selection_KELDA(QWidget* parent) : TForm_Ancestor_M
       TextOr("_Hint_Combination_Grid",
           "Each line of the table is a combination of IU/OU. The OU capacities are in kW.\nThe colums \"IU "
           "combinations\" indicate the availables combinations of IU in HP, from mono (1) to quadri (4)."));
-  column(AA_DBGrid_Combination, "FI_OUTDOOR_UNIT", TextOr("_Col_Outdoor_Unit", "OUTDOOR UNIT"), 90, true)
+  column(AA_DBGrid_Combination, "FI_OUTDOOR_UNIT", TextOr("_Col_Outdoor_Unit", "OUTDOOR UNIT"), 104, true)
       ->SetFont([] {
         QFont f;
         f.setBold(true);
         return f;
       }());
-  column(AA_DBGrid_Combination, "FI_OU_MAX_COOLING_CAPACITY", TextOr("_Col_Cool_Cap_kW", "COOL CAP (kW)"), 55, true);
+  column(AA_DBGrid_Combination, "FI_OU_MAX_COOLING_CAPACITY", TextOr("_Col_Cool_Cap_kW", "COOL CAP (kW)"), 80, true);
   for (int k = 1; k <= 6; ++k)
     column(AA_DBGrid_Combination, QStringLiteral("FI_%1").arg(k).toLatin1().constData(), QString::number(k), 40, true);
-  column(AA_DBGrid_Combination, "FI_OU_MAX_HEATING_CAPACITY", TextOr("_Col_Heat_Cap_kW", "HEAT CAP (kW)"), 55, true);
+  column(AA_DBGrid_Combination, "FI_OU_MAX_HEATING_CAPACITY", TextOr("_Col_Heat_Cap_kW", "HEAT CAP (kW)"), 80, true);
   for (const auto& c : AA_DBGrid_Combination->Columns()) c->SetAlignment(taCenter);
   AA_DBGrid_Combination->SetReadOnly(true);
 
@@ -247,7 +254,7 @@ TForm_Selection_KELDA::~TForm_Selection_KELDA() {
 
 void TForm_Selection_KELDA::FormCreate() {
   SkinButton(AA_ButtonEx_Legend, 11);
-  AA_ButtonEx_Legend->setGeometry(878, 81, 28, 28);
+  AA_ButtonEx_Legend->setGeometry(878 + kWider, 81, 28, 28);
   if (Form_Draw) move(Form_Draw->x() + 1 + (Form_Draw->width() - width()) / 2, Form_Draw->y() - 1);
   TForm_Ancestor_Modal::FormCreate();
   SwapButtons = true;
@@ -436,7 +443,7 @@ void TForm_Selection_KELDA::AA_ButtonEx_LegendClick() {
   LegendShown = true;
   Legend = new TForm_Selection_KELDA_Legend(this);
   // A window of its own: its place is on the screen, under the dialog's detail grids.
-  Legend->move(pos() + QPoint(580, 450));
+  Legend->move(pos() + QPoint(580 + kWider, 450));
   Legend->show();
   Legend->raise();
 }

@@ -1,5 +1,8 @@
 #include "selection_ui/uForm_selection_Load_Calculation.h"
 
+#include <algorithm>
+#include <vector>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QKeyEvent>
@@ -61,24 +64,50 @@ TForm_selection_Load_Calculation::TForm_selection_Load_Calculation(QWidget* pare
   CheckBox_Cooling->move(16, 44);
   CheckBox_Heating = new QCheckBox(TextOr("_Lib_Heating_Mode", "HEATING MODE"), this);
   CheckBox_Heating->setObjectName(QStringLiteral("CheckBox_Heating"));
-  CheckBox_Heating->move(154, 44);
-  for (int x : {16, 154}) {
-    QFont small = font();
-    small.setPixelSize(10);
-    small = ScaledFont(small, 1, this);
-    for (QLabel* l : {NewFittedLabel(this, "Label_Indoor", TextOr("_Lib_Indoor_DB", "Indoor (DB)"), QPoint(x, 83)),
-                      NewFittedLabel(this, "Label_Outdoor", TextOr("_Lib_Outdoor_WB", "Outdoor (WB)"), QPoint(x, 115)),
-                      NewFittedLabel(this, "Label_Degree", QStringLiteral("°C"), QPoint(x + 115, 83)),
-                      NewFittedLabel(this, "Label_Degree", QStringLiteral("°C"), QPoint(x + 115, 115))}) {
+  // Each mode's temperatures: the captions, the boxes after the longest caption of the language in
+  // use, then the unit; the heating column follows the cooling one, and the disclaimer both.
+  QFont small = font();
+  small.setPixelSize(10);
+  small = ScaledFont(small, 1, this);
+  struct TColumn {
+    QLabel *Indoor, *Outdoor, *DegreeIndoor, *DegreeOutdoor;
+  };
+  std::vector<TColumn> columns;
+  int captionWidth = 0, unitWidth = 0;
+  for (int i = 0; i < 2; ++i) {
+    TColumn c{NewFittedLabel(this, "Label_Indoor", TextOr("_Lib_Indoor_DB", "Indoor (DB)"), QPoint()),
+              NewFittedLabel(this, "Label_Outdoor", TextOr("_Lib_Outdoor_WB", "Outdoor (WB)"), QPoint()),
+              NewFittedLabel(this, "Label_Degree", QStringLiteral("°C"), QPoint()),
+              NewFittedLabel(this, "Label_Degree", QStringLiteral("°C"), QPoint())};
+    for (QLabel* l : {c.Indoor, c.Outdoor, c.DegreeIndoor, c.DegreeOutdoor}) {
       l->setFont(small);
       l->adjustSize();
     }
+    captionWidth = std::max({captionWidth, c.Indoor->width(), c.Outdoor->width()});
+    unitWidth = std::max(unitWidth, c.DegreeIndoor->width());
+    columns.push_back(c);
   }
-  JvSpinEdit_Cooling_Indoor = spin(this, "JvSpinEdit_Cooling_Indoor", 83, 78);
-  JvSpinEdit_Cooling_Outdoor = spin(this, "JvSpinEdit_Cooling_Outdoor", 83, 110);
-  JvSpinEdit_Heating_Indoor = spin(this, "JvSpinEdit_Heating_Indoor", 219, 78);
-  JvSpinEdit_Heating_Outdoor = spin(this, "JvSpinEdit_Heating_Outdoor", 219, 110);
-  Label_Disclaimer = NewLabel(this, QStringLiteral("Label_Disclaimer"), QRect(304, 40, 713, 52));
+  const int spinLeft = std::max(67, captionWidth + 6), unitLeft = spinLeft + 46 + 4;
+  const int columnWidth = std::max(138, unitLeft + unitWidth + 12);
+  QSpinBox* spins[2][2] = {};
+  const char* const spinNames[2][2] = {{"JvSpinEdit_Cooling_Indoor", "JvSpinEdit_Cooling_Outdoor"},
+                                       {"JvSpinEdit_Heating_Indoor", "JvSpinEdit_Heating_Outdoor"}};
+  for (int i = 0; i < 2; ++i) {
+    const int x = 16 + i * columnWidth;
+    columns[i].Indoor->move(x, 83);
+    columns[i].Outdoor->move(x, 115);
+    columns[i].DegreeIndoor->move(x + unitLeft, 83);
+    columns[i].DegreeOutdoor->move(x + unitLeft, 115);
+    spins[i][0] = spin(this, spinNames[i][0], x + spinLeft, 78);
+    spins[i][1] = spin(this, spinNames[i][1], x + spinLeft, 110);
+  }
+  CheckBox_Heating->move(16 + columnWidth, 44);
+  JvSpinEdit_Cooling_Indoor = spins[0][0];
+  JvSpinEdit_Cooling_Outdoor = spins[0][1];
+  JvSpinEdit_Heating_Indoor = spins[1][0];
+  JvSpinEdit_Heating_Outdoor = spins[1][1];
+  const int right = std::max(304, 16 + columnWidth + unitLeft + unitWidth + 16);
+  Label_Disclaimer = NewLabel(this, QStringLiteral("Label_Disclaimer"), QRect(right, 40, 1017 - right, 52));
   Label_Disclaimer->setText(TextOr("_Lib_Load_Disclaimer",
                                 "This load calculation method is provided for help.\nIt is based on a Dt of 7°c between "
                                 "indoor and outdoor temperatures, OT = 35°C\nBy using this method, VELTORA cannot be "
@@ -86,11 +115,11 @@ TForm_selection_Load_Calculation::TForm_selection_Load_Calculation(QWidget* pare
   AA_Button_Restore_From_Model = new TAA_ButtonEx(this);
   AA_Button_Restore_From_Model->setObjectName(QStringLiteral("AA_Button_Restore_From_Model"));
   AA_Button_Restore_From_Model->SetCaption(TextOr("_Btn_Restore_User_Model", "RESTORE FROM USER MODEL"));
-  AA_Button_Restore_From_Model->setGeometry(328, 104, 230, 32);
+  AA_Button_Restore_From_Model->setGeometry(right + 24, 104, 230, 32);
   AA_Button_Edit_Model = new TAA_ButtonEx(this);
   AA_Button_Edit_Model->setObjectName(QStringLiteral("AA_Button_Edit_Model"));
   AA_Button_Edit_Model->SetCaption(TextOr("_Btn_Edit_User_Model", "EDIT USER MODEL"));
-  AA_Button_Edit_Model->setGeometry(578, 104, 200, 32);
+  AA_Button_Edit_Model->setGeometry(right + 274, 104, 200, 32);
   AA_DBGrid_Visu_Room = new TAA_DBGrid(this);
   AA_DBGrid_Visu_Room->setObjectName(QStringLiteral("AA_DBGrid_Visu_Room"));
   AA_DBGrid_Visu_Room->setGeometry(8, 152, 1001, 400);

@@ -52,7 +52,11 @@ TForm_selection_Load_Calculation_model::TForm_selection_Load_Calculation_model(Q
   AA_Button_Restore_From_Veltora_Model->setObjectName(QStringLiteral("AA_Button_Restore_From_Veltora_Model"));
   AA_Button_Restore_From_Veltora_Model->SetCaption(TextOr("_Btn_Restore_Veltora_Model", "RESTORE FROM VELTORA MODEL"));
   AA_Button_Restore_From_Veltora_Model->resize(270, 32);
-  for (TAA_ButtonEx* b : {AA_ButtonEx_Up, AA_ButtonEx_Down}) b->resize(40, 40);
+  // Icons: left to size themselves, they would take the skin's whole picture on their first paint.
+  for (TAA_ButtonEx* b : {AA_ButtonEx_Up, AA_ButtonEx_Down}) {
+    b->SetAutoSize(false);
+    b->resize(kSkinIconSize, kSkinIconSize);
+  }
 }
 
 TForm_selection_Load_Calculation_model::~TForm_selection_Load_Calculation_model() {

@@ -19,6 +19,7 @@
 #include <QStyleOption>
 #include <QTextOption>
 
+#include "platform/data/DB.h"
 #include "platform/data/DataSetGuards.h"
 #include "platform/data/TDataSet.h"
 #include "platform/data/TField.h"
@@ -26,8 +27,6 @@
 namespace {
 
 bool g_paintingCopy = false;
-
-const QString kDataSourceFixed = QStringLiteral("Opération non autorisée dans un DBCtrlGrid");
 
 using dbctrls::AlignmentOf;
 
@@ -104,7 +103,7 @@ TEntryRules FieldEntryRules(const TField* field, int maxLength, std::function<bo
 // ---- shared helpers ----
 
 void TDBControlBase::CheckNotFixed() const {
-  if (dataSourceFixed_) DatabaseError(kDataSourceFixed);
+  if (dataSourceFixed_) DatabaseError(DataText("_MsgErr_Data_Source_Fixed", "This operation is not allowed on a control of a control grid."));
 }
 
 bool DBControlPaintingCopy() { return g_paintingCopy; }

@@ -371,11 +371,12 @@ TForm_Change_User::TForm_Change_User(QWidget* parent) : TForm_Ancestor_Modal(par
   resize(640, 470);
   AA_DBGrid_Users = new TAA_DBGrid(this);
   AA_DBGrid_Users->setObjectName(QStringLiteral("AA_DBGrid_Users"));
-  AA_DBGrid_Users->setGeometry(30, 50, 300, 340);
+  AA_DBGrid_Users->setGeometry(30, 50, 290, 340);
   AA_DBGrid_Users->SetOptions((AA_DBGrid_Users->Options() | dgRowSelect) & ~TDBGridOptions(dgIndicator));
   AA_DBGrid_Users->SetDataSource(DataSource_Users);
   for (const char* field : {"US_NAME", "US_FIRST_NAME"}) AA_DBGrid_Users->Columns().Add()->SetFieldName(QString::fromLatin1(field));
-  const int lx = 350, ex = 460, w = 160, h = 24;
+  // The captions take the room between the list and the boxes: "Type d'utilisateur*" is the longest.
+  const int lx = 330, ex = 470, w = 150, h = 24;
   auto row = [](int i) { return 60 + i * 36; };
   AA_DBEdit_Name = NewDBEdit(this, "AA_DBEdit_Name", DataSource_Users, "US_NAME", {ex, row(0), w, h}, cmProperCase);
   AA_DBEdit_First_Name = NewDBEdit(this, "AA_DBEdit_First_Name", DataSource_Users, "US_FIRST_NAME", {ex, row(1), w, h}, cmProperCase);
@@ -395,7 +396,8 @@ TForm_Change_User::TForm_Change_User(QWidget* parent) : TForm_Ancestor_Modal(par
                 {"Label_Function", 2, false, "Job Title"}, {"Label_Phone_Number", 3, false, "Phone Number"},
                 {"Label_Fax_Number", 4, false, "Fax Number"}, {"Label_Email", 5, false, "Email"},
                 {"Label_TypeOfUser", 6, true, "Type of user*"}};
-  for (const auto& l : labels) texts_.Caption(NewLabel(this, l.name, {lx, row(l.row) + 3, 105, 20}, l.bold), QString::fromUtf8(l.text));
+  for (const auto& l : labels)
+    texts_.Caption(NewLabel(this, l.name, {lx, row(l.row) + 3, ex - lx - 4, 20}, l.bold), QString::fromUtf8(l.text));
 }
 
 TForm_Change_User::~TForm_Change_User() { delete DataSource_Users; }

@@ -89,7 +89,7 @@ TForm_Choose_Switch::TForm_Choose_Switch(QWidget* parent) : TForm_Ancestor_Modal
   Label_ManualSetting = NewLabel(this, QStringLiteral("Label_ManualSetting"), TextOr("_Lib_Manual_Setting", "MANUAL SETTING"),
                                  QRect(34, 343, 200, 20), heading);
   Label_Hint = NewLabel(this, QStringLiteral("Label_Hint"),
-                        TextOr("_Lib_Switch_Copy_Hint", "To carry out the adjustment, copy a combination from the left list."),
+                        TextOr("_Lib_Switch_Copy_Hint", "To carry out the adjustment, copy a combination from the list above."),
                         QRect(12, 366, 327, 34), TTextLook().Wrapped());
   AA_DipSwitch_Manual_Setting = new TAA_DipSwitch(this);
   AA_DipSwitch_Manual_Setting->setObjectName(QStringLiteral("AA_DipSwitch_Manual_Setting"));

@@ -1732,7 +1732,9 @@ def odt_template(kind, lang):
               (heads[2], ["GROUP_NAME"]), (heads[3], ["REVISION_NUMBER"])]
     body = ['<text:h text:outline-level="1">%s</text:h>' % escape(title)]
     for head, names in groups:
-        body.append('<text:p text:style-name="Head">%s : %s</text:p>' % (escape(head), " ".join(field(n) for n in names)))
+        # French sets its colon off with a space; English and German do not.
+        colon = " :" if lang == "FR" else ":"
+        body.append('<text:p text:style-name="Head">%s%s %s</text:p>' % (escape(head), colon, " ".join(field(n) for n in names)))
     marker = "\u2610 " if kind == "check" else ""
     tail = "" if kind == "check" else " ____________"
     body += ["<text:p>%s%s%s</text:p>" % (marker, escape(i), tail) for i in items]

@@ -813,7 +813,7 @@ void TDrawingReport::FillLegend(TDrawingObject& document, TDataSet* rules) {
        "Some indoor units of the grouping are not on the drawing."},
       {ppMemo_Warning_No_Length, c.LengthsNotFilled, "_MsgWarn_NoLength",
        "Information: The lengths of that scheme have not been filled; pipe sections and branches may not be consistent."},
-      {ppMemo_Warning_Additional_Refrigerant, c.ChargeAboveMaximum, "_MsgWarn_Additional_Refrigernt",
+      {ppMemo_Warning_Additional_Refrigerant, c.ChargeAboveMaximum, "_MsgWarn_Additional_Refrigerant",
        "The additional refrigerant charge is above the maximum allowed for the outdoor unit."},
   };
   for (const auto& w : warnings) {

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPainter>
+#include <QStyle>
 #include <QTextBrowser>
 
 #include <algorithm>
@@ -181,6 +182,30 @@ void TForm_Electrical_Drawing_2_Properties::BindTable(TMemTable* table) { DataSo
 void TForm_Electrical_Drawing_2_Properties::FitToRows() {
   TDataSet* data = DataSource_Data->DataSet();
   const int rows = data && data->Active() ? data->RecordCount() : 0;
+  // The unit's column as wide as its longest text, and the popup as wide as its columns: a
+  // horizontal scroll bar would take a row's place.
+  TColumn* units = AA_DBGrid_Data->Columns()[4];
+  if (rows > 0 && data->FindField(units->FieldName())) {
+    const QFontMetrics cell(AA_DBGrid_Data->font(), AA_DBGrid_Data->viewport());
+    int widest = units->Width();
+    TBookmark at = data->GetBookmark();
+    data->DisableControls();
+    for (data->First(); !data->Eof(); data->Next())
+      widest = std::max(widest, cell.horizontalAdvance(data->FieldByName(units->FieldName())->AsString()) + 8);
+    data->GotoBookmark(at);
+    data->EnableControls();
+    units->SetWidth(widest);
+  }
+  // The data grid's scroll bar follows the record number: it shows from the second row on.
+  int columns = 2 * AA_DBGrid_Data->frameWidth() + AA_DBGrid_Data->GridLineWidth() +
+                (rows > 1 ? AA_DBGrid_Data->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, AA_DBGrid_Data) : 0);
+  for (const auto& c : AA_DBGrid_Data->Columns())
+    if (c->GetVisible()) columns += c->Width() + AA_DBGrid_Data->GridLineWidth();
+  if (const int more = columns - AA_DBGrid_Data->width(); more > 0) {
+    AA_DBGrid_Data->resize(AA_DBGrid_Data->width() + more, AA_DBGrid_Data->height());
+    Panel_Grid->resize(Panel_Grid->width() + more, Panel_Grid->height());
+    resize(width() + more, height());
+  }
   const int titleHeight = AA_DBGrid_Data->DefaultRowHeight() + 2;
   const int gridHeight = rows * (AA_DBGrid_Data->DefaultRowHeight() + 2) + titleHeight;
   const int panelHeight = AA_DBGrid_Data->y() + gridHeight + 2;

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QDebug>
 #include <QStringDecoder>
 
@@ -164,7 +165,13 @@ int TLanguageManager::ScanForLangFiles(const QString& dir, const QString& mask) 
   for (const QFileInfo& fi : files) {
     TLanguageInfo info;
     if (!ReadLangFile(fi.absoluteFilePath(), &info, nullptr, nullptr)) continue;
-    if (IndexOfLanguageID(info.ID) >= 0) continue;
+    // A language already known keeps its file, unless that file is gone: the new one takes its place.
+    if (const int known = IndexOfLanguageID(info.ID); known >= 0) {
+      if (QFileInfo::exists(m_languages[known].FileName)) continue;
+      m_languages[known] = info;
+      ++added;
+      continue;
+    }
     m_languages.append(info);
     ++added;
   }

@@ -9,6 +9,7 @@
 
 #include "Comp/AA_Fonctions.h"
 #include "Comp/AA_IniFile.h"
+#include "tests/support/ShippedLanguages.h"
 #include "Comp/AA_Log.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/TempSettings.h"
@@ -208,11 +209,22 @@ TEST(IniFile, FailsWithTheMessageWhenTheFileCannotBeMade) {
   ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
   blocker.close();
   const QString name = dir.path() + "/file/Quarvelon.ini";  // a file stands where the folder should be
-  try {
-    TAA_IniFile ini(name);
-    FAIL() << "no exception";
-  } catch (const aa::EInOutError& e) {
-    EXPECT_EQ(QString::fromUtf8(e.what()), QStringLiteral("Impossible de créer le fichier d'initialisation ") + name);
+  // In the language in use: English, then French and German from the shipped files.
+  qvtest::ShippedLanguages languages;
+  const struct {
+    quint32 id;
+    QString text;
+  } cases[] = {{i18n::DefaultLanguageID, "The initialization file " + name + " cannot be created."},
+               {1036, "Impossible de créer le fichier d'initialisation " + name},
+               {1031, "Die Initialisierungsdatei " + name + " kann nicht erstellt werden."}};
+  for (const auto& c : cases) {
+    ASSERT_TRUE((*languages).SetLanguageID(c.id));
+    try {
+      TAA_IniFile ini(name);
+      FAIL() << "no exception";
+    } catch (const aa::EInOutError& e) {
+      EXPECT_EQ(QString::fromUtf8(e.what()), c.text);
+    }
   }
 }
 

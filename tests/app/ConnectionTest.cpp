@@ -386,7 +386,7 @@ TEST_F(ConnectionTest, AnIniFileThatCannotBeMadeIsShownAndTheProgramGoesOn) {
   TDataModule_Main dm;
   ASSERT_EQ(services.Errors.size(), 1);
   EXPECT_EQ(services.Errors[0],
-            QString::fromUtf8("Impossible de créer le fichier d'initialisation ") + manager->CurrentDir + "Quarvelon.ini");
+            "The initialization file " + manager->CurrentDir + "Quarvelon.ini cannot be created.");
   EXPECT_TRUE(dm.IBDatabase_Reference->Connected());
   EXPECT_TRUE(dm.IBDatabase_User->Connected());
   EXPECT_EQ(manager->ErrorText, "");

@@ -20,6 +20,7 @@
 #include "tests/support/CoreServicesStub.h"
 #include "tests/support/KillAtCall.h"
 #include "app/uTranslation.h"
+#include "tests/support/ShippedLanguages.h"
 
 namespace {
 
@@ -454,6 +455,24 @@ TEST_F(ManagerTest, UnknownLanguageIdentifierKeepsEnglish) {
   TManager m(env("inst", "cur"));
   EXPECT_FALSE(m.LanguageAvailable);
   EXPECT_EQ(m.GetText("_STEP"), "STEP");
+}
+
+// On a French desktop the failed copy is said in French, with both folders. (Last of these
+// tests: the process keeps the shipped languages it reads.)
+TEST_F(ManagerTest, AFailedCopyIsSaidInTheDesktopsLanguage) {
+  QDir().mkpath(path("docs/Quarvelon"));
+  touch(path("cur/WorkingDir/a.txt"));
+  QDir().mkpath(path("docs/Quarvelon/WorkingDir/a.txt"));
+  // The shipped files, known to the process as the program's own (its languages are read once).
+  qvtest::ShippedLanguages shipped;
+  TManagerEnvironment e = env("inst/Bin", "cur");
+  e.DesktopLocale = QLocale(QLocale::French, QLocale::France);
+  TManager m(e);
+  ASSERT_EQ(messages.size(), 1);
+  EXPECT_TRUE(messages[0].startsWith("Un problème est survenu lors de la copie de l'ancien dossier de travail :\r\n" +
+                                     path("cur/WorkingDir/") + "\r\n"))
+      << messages[0].toStdString();
+  EXPECT_TRUE(messages[0].contains(path("docs/Quarvelon/WorkingDir/"))) << messages[0].toStdString();
 }
 
 }  // namespace

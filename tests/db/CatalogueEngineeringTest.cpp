@@ -1,6 +1,8 @@
 // The catalogue read as a designer of such systems reads it: electrical protection that holds,
 // correction factors that move the right way, one refrigerant per line, indoor units a line's
 // outdoor units can take, and the rules on preloaded charge and small units exercised somewhere.
+#include <QBuffer>
+#include <QFile>
 #include <QList>
 #include <QMap>
 #include <QRegularExpression>
@@ -11,7 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <quazip/quazip.h>
+#include <quazip/quazipfile.h>
+
 #include "tests/db/CatalogueFixture.h"
+#include "tests/support/FirebirdTest.h"
 
 namespace {
 
@@ -479,6 +485,43 @@ TEST_F(CatalogueTest, DocumentBlocksRunAndNameWhatExists) {
                       "OR POSITION('mimetypeapplication/vnd.oasis.opendocument.text' IN TD_CHECK_LIST_MODELE) = 0 "
                       "OR POSITION('mimetypeapplication/vnd.oasis.opendocument.text' IN TD_COMMISSIONING_MODELE) = 0"),
             QStringList());
+}
+
+// The check-list and commissioning templates head each group with its name and a colon as the
+// language writes it: "Installateur :" in French, "Installer:" and "Installateur:" otherwise. Read
+// from the catalogue's data as the database is made from it.
+TEST(CatalogueData, TheTemplatesWriteTheColonAsTheirLanguageDoes) {
+  QFile data(qvtest::SourcePath(QStringLiteral("db/reference/data/documents.sql")));
+  ASSERT_TRUE(data.open(QIODevice::ReadOnly));
+  const QString sql = QString::fromUtf8(data.readAll());
+  const QRegularExpression update(QStringLiteral(
+      R"(UPDATE TECHNO_CAT_DOCUMENT SET TD_CHECK_LIST_MODELE = x'([0-9A-F]+)', TD_COMMISSIONING_MODELE = x'([0-9A-F]+)' WHERE TL_LANGUAGE_CODE = '(\w+)')"));
+  const QRegularExpression head(QStringLiteral(R"(<text:p text:style-name="Head">([^<]*?)( ?):)"));
+  int heads = 0;
+  QStringList languages;
+  for (auto u = update.globalMatch(sql); u.hasNext();) {
+    const auto found = u.next();
+    const QString language = found.captured(3);
+    languages << language;
+    for (int column : {1, 2}) {
+      QByteArray bytes = QByteArray::fromHex(found.captured(column).toLatin1());
+      QBuffer buffer(&bytes);
+      QuaZip zip(&buffer);
+      ASSERT_TRUE(zip.open(QuaZip::mdUnzip));
+      ASSERT_TRUE(zip.setCurrentFile(QStringLiteral("content.xml")));
+      QuaZipFile content(&zip);
+      ASSERT_TRUE(content.open(QIODevice::ReadOnly));
+      const QString xml = QString::fromUtf8(content.readAll());
+      for (auto m = head.globalMatch(xml); m.hasNext();) {
+        const auto group = m.next();
+        ++heads;
+        EXPECT_EQ(group.captured(2), language == u"FR" ? QStringLiteral(" ") : QString())
+            << language.toStdString() << ": \"" << group.captured(1).toStdString() << group.captured(2).toStdString() << ":\"";
+      }
+    }
+  }
+  EXPECT_EQ(languages, QStringList({"EN", "FR", "DE"}));
+  EXPECT_GT(heads, 0) << "the groups' heads were found";
 }
 
 TEST_F(CatalogueTest, EveryProductShownHasItsPicture) {

@@ -852,6 +852,43 @@ TEST_F(RevisionBook, ThePrintDialogSpeaksTheUsersLanguage) {
   }
 }
 
+// A report whose pages cannot be written is left out with a cause in the user's language that
+// names none of the program's temporary files; the log keeps the report's own words.
+TEST_F(RevisionBook, AReportThatCannotBeWrittenIsLeftOutWithATranslatedCause) {
+  i18n::TLanguageManager& lang = i18n::LangManager();
+  lang.ScanForLangFiles(SourcePath("resources/lang"));
+  auto back = qScopeGuard([&] { lang.SetLanguageID(i18n::DefaultLanguageID); });
+  TForm_Print_Revision* d = OpenDialog();
+  ASSERT_TRUE(d);
+  const struct {
+    quint32 id;
+    const char* cause;
+  } languages[] = {
+      {i18n::DefaultLanguageID, "its pages could not be written in the temporary folder: check the free space of its disk and your rights there"},
+      {1036, "ses pages n'ont pas pu être écrites dans le dossier temporaire : vérifiez l'espace libre de son disque et vos droits sur ce dossier"},
+      {1031, "seine Seiten konnten nicht in den temporären Ordner geschrieben werden: Prüfen Sie den freien Platz auf seinem Datenträger und Ihre Rechte dort"}};
+  for (const auto& l : languages) {
+    SCOPED_TRACE(l.id);
+    ASSERT_TRUE(lang.SetLanguageID(l.id));
+    TppReport report;
+    AddReportLabel(report.TitleBand(), QStringLiteral("Page"), 10, 10, 40, 9);
+    // The archive's folder is gone, as a full or unwritable disk leaves it unwritten.
+    const QString archive = PrivateTempDir() + "gone/YBX00000001.tmp";
+    try {
+      d->Book.PrintReport(&report, QStringLiteral("report"), QStringLiteral("REPORT"), false, [&] {
+        report.ArchiveFileName = archive;
+        return report.Print();
+      });
+      ADD_FAILURE() << "no failure";
+    } catch (const EBookDocumentError& e) {
+      EXPECT_EQ(e.Message().toStdString(), l.cause);
+      EXPECT_FALSE(e.Message().contains("YBX")) << e.Message().toStdString();
+    }
+    EXPECT_FALSE(log.filter(QRegularExpression("^report not printed: .*gone/YBX00000001\\.tmp")).isEmpty()) << log.join('\n').toStdString();
+  }
+  delete d;
+}
+
 // A revision folder that cannot be made ends the run with its message; nothing of the run stays
 // in the temporary folder.
 TEST_F(RevisionBook, AFolderThatCannotBeMadeEndsTheRunWithoutLeavingFiles) {

@@ -3,6 +3,9 @@
 // sensors and kits, cables ending on connectors, the drawing saved and reopened identical, a
 // grouping that changed drawn again whole, the results of a run shown on the units, and
 // pictures of both drawings on screen and through the report component to PDF.
+#include <QApplication>
+#include <QScrollBar>
+#include <QFontMetrics>
 #include <QDir>
 #include <QImage>
 #include <QPainter>
@@ -22,6 +25,7 @@
 #include "drawings/electrical/uControlDrawing.h"
 #include "drawings/electrical/uElectricalPopups.h"
 #include "Comp/AA_DBControls/AA_DBGrid.h"
+#include "Comp/ui/AA_StdControls.h"
 #include "drawings/core/uGraphicLayouts.h"
 #include "tests/drawings/DrawingDocumentFixture.h"
 #include "tests/drawings_electrical/GraphicObjectChecks.h"
@@ -459,6 +463,49 @@ TEST_F(GraphicDrawings, SplitSystemLengthEditedInThePropertiesPopupIsCalculated)
             LengthHeightCaption(11.5, items->FieldByName("DI_PIPING_HEIGHT")->AsFloat()));
   EXPECT_TRUE(doc.Document().TimerThreadCalc->isActive());
   doc.Document().StopTimers();
+}
+
+// The split-system drawing's properties popup shows every row and each unit's text whole, in each
+// language: no scroll bar takes a row's place.
+TEST_F(GraphicDrawings, SplitSystemPropertiesShowEveryRowAndUnitWhole) {
+  TDrawingObject doc;
+  doc.LoadDrawing(2, nullptr, nullptr, 0, false, 1);
+  doc.Document().Deactivate();
+  ASSERT_TRUE(IsSplitSystemDrawing(&doc));
+  TMemTable properties;
+  FillPropertiesTable(doc.Document(), &properties);
+  ASSERT_GT(properties.RecordCount(), 0);
+  using Popup = TForm_Electrical_Drawing_2_Properties;
+  const auto savedOf = ElectricalDrawingServices().PropertiesOf;
+  const auto savedMode = ElectricalDrawingServices().SplitSystemMode;
+  ElectricalDrawingServices().PropertiesOf = [&properties](TDrawingObject*) { return &properties; };
+  ElectricalDrawingServices().SplitSystemMode = IsSplitSystemDrawing;
+  const auto restore = qScopeGuard([&] {
+    ElectricalDrawingServices().PropertiesOf = savedOf;
+    ElectricalDrawingServices().SplitSystemMode = savedMode;
+  });
+  qvtest::ShippedLanguages languages;
+  for (const quint32 language : {i18n::DefaultLanguageID, 1036u, 1031u}) {
+    SCOPED_TRACE(language);
+    ASSERT_TRUE((*languages).SetLanguageID(language));
+    auto popup = std::make_unique<Popup>(nullptr);
+    popup->InitPopup(&doc);
+    popup->show();
+    QApplication::processEvents();
+    TAA_DBGrid* grid = popup->AA_DBGrid_Data;
+    EXPECT_FALSE(grid->horizontalScrollBar()->isVisible()) << "the columns are wider than the grid";
+    EXPECT_GE(grid->viewport()->height(), grid->GetRowHeight(0) + properties.RecordCount() * grid->DefaultRowHeight())
+        << "rows hidden: " << grid->viewport()->height();
+    EXPECT_LE(grid->geometry().bottom(), popup->Panel_Grid->height());
+    const QFontMetrics cell(grid->font());
+    for (const auto& column : grid->Columns()) {
+      if (!column->GetVisible() || column->FieldName() != QLatin1String("FI_DESC_1")) continue;
+      for (properties.First(); !properties.Eof(); properties.Next()) {
+        const QString text = properties.FieldByName("FI_DESC_1")->AsString();
+        EXPECT_LE(cell.horizontalAdvance(text) + 4, column->Width()) << text.toStdString();
+      }
+    }
+  }
 }
 
 TEST_F(GraphicDrawings, SplitSystemWithAFreePortGetsItsStopper) {

@@ -2,6 +2,9 @@
 // shows its controls inside its frame and its texts whole, in English, French and German.
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
+#include <QDirIterator>
+#include <QRegularExpression>
 #include <QFrame>
 #include <QLabel>
 #include <QFileDialog>
@@ -12,6 +15,9 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cxxabi.h>
+#include <typeinfo>
 #include <functional>
 #include <iostream>
 #include <memory>
@@ -24,6 +30,11 @@
 #include "app/pages/uForm_Project.h"
 #include "app/pages/uForm_Welcome.h"
 #include "app/ui/uMessageDialog.h"
+#include "app/ui/uMessage_Manager.h"
+#include "app/ui/uForm_About.h"
+#include "controls/ui/uForm_Selection_Select_CSS.h"
+#include "selection_ui/uForm_Selection_Type.h"
+#include "tests/support/FirebirdTest.h"
 #include "app/pages/uProjectPages.h"
 #include "app/ui/uFileDialogs.h"
 #include "app/startup/uForm_Splash.h"
@@ -93,12 +104,88 @@ std::vector<std::pair<const char*, std::function<QWidget*()>>> ReachableWindows(
       {"TForm_Technical_Data", [] { return new TForm_Technical_Data; }},
       {"TForm_Technical_Data_Product_Description", [] { return new TForm_Technical_Data_Product_Description; }},
       {"TForm_Selection_KELDA_Legend", [] { return new TForm_Selection_KELDA_Legend; }},
+      // The message window as the message manager opens it: the title of the page's button and
+      // the message.
+      {"TForm_Message",
+       [] {
+         auto* window = new TForm_Message(Form_Draw);
+         window->SetCaption(Manager->GetText(QStringLiteral("_Caption_Grouping_Detail")));
+         window->Text = Manager->GetText(QStringLiteral("_MsgInfo_PipingLength"));
+         window->InitPopup(nullptr);
+         return window;
+       }},
+      {"TForm_About", [] { return new TForm_About(Form_Draw); }},
+      // The zoom window a double click opens on the project's description.
+      {"TAA_ZipForm",
+       [] {
+         TAA_DBMemo* memo = EnsureStepPage(Form_Project)->AA_DBMemo_Description;
+         memo->OpenZoomWindow();
+         return static_cast<QWidget*>(memo->ZoomForm());
+       }},
       {"TForm_Choose_Switch", modal<TForm_Choose_Switch>},
       {"TForm_Print_Revision", modal<TForm_Print_Revision>},
       {"TForm_Import_Drawing", modal<TForm_Import_Drawing>},
       {"TForm_Rename_Group", modal<TForm_Rename_Group>},
       {"TForm_CAD_Export", modal<TForm_CAD_Export>},
-      {"TForm_Selection_Choose_OU", modal<TForm_Selection_Choose_OU>}};
+      {"TForm_Selection_Choose_OU", modal<TForm_Selection_Choose_OU>},
+      {"TForm_Change_User", modal<TForm_Change_User>},
+      {"TForm_selection_Load_Calculation", modal<TForm_selection_Load_Calculation>},
+      {"TForm_selection_Load_Calculation_model", modal<TForm_selection_Load_Calculation_model>},
+      {"TForm_Selection_KELDA", modal<TForm_Selection_KELDA>},
+      {"TForm_Selection_Type_KELDA", modal<TForm_Selection_Type_KELDA>},
+      {"TForm_Selection_Type_Centrifuge", modal<TForm_Selection_Type_Centrifuge>},
+      {"TForm_Selection_Select_CSS", modal<TForm_Selection_Select_CSS>},
+      {"TForm_Selection_Select_Timer_CSS", modal<TForm_Selection_Select_Timer_CSS>},
+      {"TForm_Selection_Select_Screen_CSS", modal<TForm_Selection_Select_Screen_CSS>}};
+}
+
+// A window's own class, whether it declares a meta-object of its own or not.
+QString ClassOf(const QWidget* window) {
+  int status = 0;
+  char* name = abi::__cxa_demangle(typeid(*window).name(), nullptr, nullptr, &status);
+  const QString text = QString::fromLatin1(status == 0 && name ? name : typeid(*window).name());
+  std::free(name);
+  return text;
+}
+
+// The dialogs the welcome page and the message facility open by the program's own action.
+const char* const kOpenedByTheProgram[] = {"TForm_Edit_Company", "TForm_Parameters", "TForm_Language", "TMessageForm"};
+
+// The classes of the program's windows, found in its headers: every class derived, directly or
+// through another, from a dialog (pages and message dialogs are dialogs too) or from the popup
+// base; a class only derived from (a base of its own) is no window of its own.
+QStringList WindowClassesInCode() {
+  static const QRegularExpression declaration(QStringLiteral(R"(\bclass\s+(\w+)\s*(?:final\s*)?:\s*([^{;]*)\{)"));
+  static const QRegularExpression access(QStringLiteral(R"(\b(?:public|protected|private|virtual)\b)"));
+  QHash<QString, QStringList> bases;
+  const QDir root(qvtest::SourcePath(QString()));
+  for (const QString& top : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    if (top == u"tests" || top == u"bench" || top.startsWith(u"build")) continue;
+    QDirIterator it(root.filePath(top), {QStringLiteral("*.h")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+      QFile file(it.next());
+      if (!file.open(QIODevice::ReadOnly)) continue;
+      const QString code = QString::fromUtf8(file.readAll());
+      for (auto m = declaration.globalMatch(code); m.hasNext();) {
+        const auto found = m.next();
+        for (QString base : found.captured(2).split(u',')) bases[found.captured(1)] << base.remove(access).trimmed();
+      }
+    }
+  }
+  const std::function<bool(const QString&, int)> isWindow = [&](const QString& c, int depth) {
+    if (c == u"QDialog" || c == u"TForm_Ancestor_Popup") return true;
+    if (depth > 20) return false;
+    for (const QString& b : bases.value(c))
+      if (isWindow(b, depth + 1)) return true;
+    return false;
+  };
+  QSet<QString> derivedFrom;
+  for (const QStringList& list : std::as_const(bases)) derivedFrom.unite(QSet<QString>(list.begin(), list.end()));
+  QStringList windows;
+  for (auto it = bases.cbegin(); it != bases.cend(); ++it)
+    if (!derivedFrom.contains(it.key()) && isWindow(it.key(), 0)) windows << it.key();
+  windows.sort();
+  return windows;
 }
 
 // The pages in step order, then those that are no step; each made as the program makes it.
@@ -186,7 +273,10 @@ TEST_F(LayoutTest, EveryPageFitsItsFrameInEachLanguage) {
     for (const auto& [window, make] : windows) {
       const std::unique_ptr<QWidget> made(make());
       const QMap<QString, QString> texts = qvtest::WindowTexts(made.get(), QString::fromLatin1(window));
-      EXPECT_FALSE(texts.isEmpty()) << window << " shows texts";
+      // The zoom window writes only the memo's text and hint (the description has none): data.
+      if (QLatin1String(window) != QLatin1String("TAA_ZipForm")) {
+        EXPECT_FALSE(texts.isEmpty()) << window << " shows texts";
+      }
       for (const QString& fault : translations.Check(english, QString::fromLatin1(window), texts))
         ADD_FAILURE() << l.language << ": " << fault.toStdString();
       // The piping legend's texts stand whole in its frame, with the main-branch line and without.
@@ -260,6 +350,7 @@ TEST_F(LayoutTest, EveryDialogAndPopupShowsItsTextsWholeInEachLanguage) {
     const auto windows = ReachableWindows();
     for (const auto& [window, make] : windows) {
       const std::unique_ptr<QWidget> made(make());
+      EXPECT_EQ(ClassOf(made.get()).toStdString(), window) << "made in its place";
       made->show();
       QApplication::processEvents();
       faults << qvtest::WindowLayoutFaults(made.get(), QString::fromLatin1(window));
@@ -271,6 +362,39 @@ TEST_F(LayoutTest, EveryDialogAndPopupShowsItsTextsWholeInEachLanguage) {
     std::cout << "[ WINDOWS  ] " << l.language << ": " << opened << " dialogs and popups opened, "
               << faults.size() << " texts cut" << std::endl;
   }
+}
+
+// The checks above reach every window class of the program's code: each page, and each class
+// made on the dialog, popup and message bases, is shown in the three languages; a class no check
+// opens fails here.
+TEST_F(LayoutTest, TheChecksOpenEveryWindowClassOfTheCode) {
+  Exec("INSERT INTO COMPANY (CO_ID, CO_LONG_NAME) VALUES (1, 'Firm')");
+  Exec("INSERT INTO USERS (US_ID, US_NAME, US_DEFAULT_USER) VALUES (1, 'Owner', 1)");
+  ASSERT_TRUE(StartApplication({}));
+  Form_Draw->show();
+  Form_Welcome->NewProjectClick();
+  ASSERT_NE(Form_Draw->CurrentPage.data(), Form_Welcome.data()) << "a new project opens";
+  Form_Draw->OpenPage(Form_First_Run, Form_Draw->CurrentPage, false);
+  QSet<QString> reached;
+  int pages = 0;
+  for (TForm_Main* page : AllPages()) {
+    reached << ClassOf(page);
+    ++pages;
+  }
+  for (const auto& [window, make] : ReachableWindows()) {
+    const std::unique_ptr<QWidget> made(make());
+    reached << ClassOf(made.get());
+  }
+  for (const char* window : kOpenedByTheProgram) reached << QString::fromLatin1(window);
+  const QStringList inCode = WindowClassesInCode();
+  ASSERT_GT(inCode.size(), 40) << "the window classes were found: " << inCode.join(u' ').toStdString();
+  for (const QString& window : inCode)
+    EXPECT_TRUE(reached.contains(window)) << window.toStdString() << " is a window of the program that no layout check opens";
+  // A class the checks name that the code no longer has: the list went stale.
+  for (const QString& window : std::as_const(reached))
+    EXPECT_TRUE(inCode.contains(window)) << window.toStdString() << " is opened by the checks but is no window class of the code";
+  std::cout << "[ WINDOWS  ] " << inCode.size() << " window classes in the code: " << pages << " pages, "
+            << inCode.size() - pages << " dialogs, popups and message windows" << std::endl;
 }
 
 // No data grid of the program's pages and dialogs shows the indicator column: the columns have

@@ -60,6 +60,7 @@ const struct {
     {"Date*", "the same word in French"},
     {"Status", "the same word in German"},
     {"Name", "the same word in German"},
+    {"NAME", "the same word in German"},
     {"Revision", "the same word in German"},
     {"Type", "the same word in French"},
     {"TYPE", "the same word in French"},
@@ -70,6 +71,8 @@ const struct {
     {"A4", "paper size"},
     {"100 %", "zoom factor"},
     {"200 %", "zoom factor"},
+    {"MONO", "a kind of combination, named alike in each language"},
+    {"MULTI", "a kind of combination, named alike in each language"},
 };
 
 // Controls that show data (names, codes, numbers read from the databases), not designed texts:
@@ -82,7 +85,8 @@ bool SameInEveryLanguage(const QString& text) {
   const QString t = text.trimmed();
   for (const auto& s : kSameInEveryLanguage)
     if (t == QString::fromUtf8(s.text)) return true;
-  return false;
+  // A web address.
+  return !t.contains(u' ') && (t.startsWith(u"https://") || t.startsWith(u"http://"));
 }
 
 bool DataControl(const QString& where) {
@@ -300,6 +304,7 @@ QStringList UntranslatedPrintedTexts(const QString& printed, const QMap<QString,
 QStringList TextsSameInEveryLanguage() {
   QStringList lines;
   for (const auto& s : kSameInEveryLanguage) lines << QStringLiteral("\"%1\": %2").arg(QString::fromUtf8(s.text), QString::fromUtf8(s.why));
+  lines << QStringLiteral("web addresses: the same in every language");
   return lines;
 }
 

@@ -1,4 +1,5 @@
 // The combinations dialog of a packaged line over the catalogue, driven through its widgets.
+#include <QFontMetrics>
 #include <QLabel>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -12,6 +13,7 @@
 #include "selection_ui/uForm_Selection_KELDA.h"
 #include "tests/selection_dialogs/DialogFixture.h"
 #include "tests/support/ScopedLocale.h"
+#include "tests/support/ShippedLanguages.h"
 #include "tests/support/Waits.h"
 
 namespace qvtest {
@@ -52,7 +54,7 @@ TEST_F(CombinationsDialogTest, WithoutALineItShowsKeldaAndAnEmptyPositionKeepsIt
     EXPECT_FALSE(d->AA_RadioButton_MONO->isVisible());
     // The legend opened by itself once, under the dialog's detail grids.
     ASSERT_TRUE(d->Legend);
-    EXPECT_EQ(d->Legend->pos(), d->pos() + QPoint(580, 450));
+    EXPECT_EQ(d->Legend->pos(), d->pos() + QPoint(630, 450));
     // The detail starts on its power column (read only again), the heat exchangers on their room.
     EXPECT_EQ(d->AA_DBGrid_Combination_Detail->GetSelectedIndex(), 0);
     EXPECT_TRUE(d->AA_DBGrid_Combination_Detail->Columns()[0]->ReadOnly());
@@ -152,13 +154,49 @@ TEST_F(CombinationsDialogTest, TheGridsLabelsAndLegendAreAsTheFormGivesThem) {
     }
     EXPECT_GE(rules, 6);
     EXPECT_EQ(d->Label_SelectComb->pos(), QPoint(16, 92));
-    EXPECT_EQ(d->Label_SelectIU->pos(), QPoint(524, 92));
+    EXPECT_EQ(d->Label_SelectIU->pos(), QPoint(574, 92));
     for (QWidget* label : {static_cast<QWidget*>(d->Label_SelectComb), static_cast<QWidget*>(d->Label_SelectIU)})
       EXPECT_LE(label->geometry().bottom(), d->AA_DBGrid_Combination->y()) << label->objectName().toStdString();
     ASSERT_TRUE(d->Legend);
     EXPECT_FALSE(d->Legend->Image_Icon->pixmap().isNull());
     Click(d->AA_Button_Cancel);
   });
+}
+
+// Each line's outdoor unit and the capacities' titles show whole, for KELDA and MULTI, in each
+// language: the grid's columns are as wide as the catalogue's longest code and the titles' words.
+TEST_F(CombinationsDialogTest, TheCodesAndTitlesOfTheCombinationsShowWhole) {
+  ShippedLanguages languages;
+  for (const quint32 language : {i18n::DefaultLanguageID, 1036u, 1031u})
+    for (const int bit : {4, 8}) {
+      SCOPED_TRACE(QStringLiteral("language %1, kind %2").arg(language).arg(bit).toStdString());
+      ASSERT_TRUE((*languages).SetLanguageID(language));
+      open({QVariant(), bit}, [](TForm_Selection_KELDA* d) {
+        TAA_DBGrid* grid = d->AA_DBGrid_Combination;
+        TDataSet* rows = grid->GetDataSource()->DataSet();
+        ASSERT_GT(rows->RecordCount(), 0);
+        TColumn* units = ColumnByFieldName(grid, QStringLiteral("FI_OUTDOOR_UNIT"));
+        ASSERT_TRUE(units);
+        const QFontMetrics cell(units->Font().resolve(grid->viewport()->font()), grid->viewport());
+        for (rows->First(); !rows->Eof(); rows->Next()) {
+          const QString code = rows->FieldByName(QStringLiteral("FI_OUTDOOR_UNIT"))->AsString();
+          EXPECT_LE(cell.horizontalAdvance(code) + 4, units->Width()) << code.toStdString();
+        }
+        rows->First();
+        for (const char* field : {"FI_OUTDOOR_UNIT", "FI_OU_MAX_COOLING_CAPACITY", "FI_OU_MAX_HEATING_CAPACITY"}) {
+          TColumn* column = ColumnByFieldName(grid, QString::fromLatin1(field));
+          ASSERT_TRUE(column);
+          const QFontMetrics title(column->Title().Font().resolve(grid->viewport()->font()), grid->viewport());
+          // The title's two lines: each word whole on one of them.
+          for (const QString& word : column->Title().Caption().split(u' ', Qt::SkipEmptyParts))
+            EXPECT_LE(title.horizontalAdvance(word) + 4, column->Width()) << field << ": " << word.toStdString();
+          EXPECT_LE(title.boundingRect(QRect(0, 0, column->Width() - 4, 1000), Qt::TextWordWrap, column->Title().Caption()).height(),
+                    grid->AA_TitleHeight() - 4)
+              << field;
+        }
+        Click(d->AA_Button_Cancel);
+      });
+    }
 }
 
 // The detail follows every move of the combinations, to no row as well: an outdoor unit without

@@ -159,6 +159,17 @@ TEST_F(ChooseOutdoorUnitTest, CardCaptionsShowWhole) {
           EXPECT_LE(needed.width(), label->width()) << label->text().toStdString();
           EXPECT_LE(needed.height(), label->height()) << label->text().toStdString();
         }
+      // A value and its unit read as two words ("31,50 kW"): a space's width between them at least.
+      for (TDbHdrCtrlGrid* grid : {d->DbHdrCtrlGrid_OU, d->DbHdrCtrlGrid_OU_Heat})
+        for (QLabel* unit : grid->findChildren<QLabel*>()) {
+          if (!unit->objectName().endsWith(u"_Unit") && !unit->objectName().endsWith(u"_kw")) continue;
+          TAA_DBEdit* value = nullptr;
+          for (TAA_DBEdit* e : grid->findChildren<TAA_DBEdit*>())
+            if (e->parentWidget() == unit->parentWidget() && e->y() == unit->y() && e->geometry().right() < unit->x()) value = e;
+          ASSERT_TRUE(value) << unit->objectName().toStdString();
+          EXPECT_GE(unit->x() - value->geometry().right() - 1, QFontMetrics(unit->font()).horizontalAdvance(u' '))
+              << unit->objectName().toStdString();
+        }
       if (language == i18n::DefaultLanguageID) {
         EXPECT_TRUE(d->Label_Max_Heating_Capacity->wordWrap()) << "the longest caption takes two lines";
       }

@@ -59,6 +59,22 @@ TEST_F(LangManagerTest, ScanFindsOnlyValidLanguageFilesOfTheMask) {
   EXPECT_EQ(lang.ScanForLangFiles(dir.path()), 0);
 }
 
+// A language whose file is gone (a folder scanned before was removed) takes the file another
+// scan finds for it; one whose file is still there keeps it.
+TEST_F(LangManagerTest, ALanguageWhoseFileIsGoneTakesTheOneFoundNext) {
+  QTemporaryDir other;
+  ASSERT_TRUE(other.isValid());
+  writeFile(other.filePath("Francais.lng"), "[Language]\nID=1036\nName=Autre\n[Constants]\n_STEP=AUTRE\n");
+  ASSERT_EQ(lang.ScanForLangFiles(dir.path()), 1);
+  EXPECT_EQ(lang.ScanForLangFiles(other.path()), 0);
+  EXPECT_EQ(lang.Languages()[0].FileName, dir.filePath("French.lng"));
+  ASSERT_TRUE(QFile::remove(dir.filePath("French.lng")));
+  EXPECT_EQ(lang.ScanForLangFiles(other.path()), 1);
+  ASSERT_EQ(lang.Languages().size(), 1);
+  ASSERT_TRUE(lang.SetLanguageID(1036));
+  EXPECT_EQ(lang.GetConstant("_STEP"), "AUTRE");
+}
+
 TEST_F(LangManagerTest, SwitchingLanguageTranslatesAndFallsBackToBuiltIn) {
   lang.ScanForLangFiles(dir.path());
   int notified = 0;
