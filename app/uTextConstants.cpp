@@ -382,6 +382,7 @@ const i18n::TConstantEntry entries[] = {
     {"_MsgErr_File_Not_Whole", "This file is damaged: some of its rows belong to no project or revision in it. Nothing was imported."},
     {"_MsgErr_File_Newer_Version", "This file was written by a newer version of the program (%0:s) than this one (%1:s). Nothing was imported: install the newer version to import it."},
     {"_MsgErr_File_Version_Unreadable", "The version written in this file (%s) cannot be read. Nothing was imported."},
+    {"_MsgErr_Grouping_Two_Categories", "The indoor units of a grouping must all be of one range."},
     {"_MsgErr_HeatEmpty_BadCool", "The system discovered an empty line at least for the heating and the values for the cooling are incorrect."},
     {"_MsgErr_Heat_OU_Find", "No outdoor unit found for the heating load."},
     {"_MsgErr_Import_Process_Failed", "Import process failed during import of"},
