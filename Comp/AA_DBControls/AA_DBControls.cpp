@@ -856,9 +856,26 @@ bool TAA_DBDateTimePicker::event(QEvent* event) {
 }
 
 void TAA_DBDateTimePicker::focusInEvent(QFocusEvent* event) {
+  advancedByDigit_ = false;
   QDateTimeEdit::focusInEvent(event);
   if (event->reason() == Qt::PopupFocusReason) return;
   DoEnter();
+}
+
+void TAA_DBDateTimePicker::keyPressEvent(QKeyEvent* event) {
+  const QString text = event->text();
+  const bool typed = text.size() == 1 && !(event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier));
+  const bool separator = typed && text.at(0).isPrint() && !text.at(0).isLetterOrNumber();
+  if (separator && advancedByDigit_) {
+    // "15/" or "5." as the date is shown: the edit went to the month after the day's last
+    // possible digit by itself; the separator must not take it on to the year.
+    advancedByDigit_ = false;
+    event->accept();
+    return;
+  }
+  const int before = currentSectionIndex();
+  QDateTimeEdit::keyPressEvent(event);
+  advancedByDigit_ = typed && text.at(0).isDigit() && currentSectionIndex() != before;
 }
 
 void TAA_DBDateTimePicker::DoEnter() {
