@@ -674,6 +674,10 @@ TAA_DBDateTimePicker::TAA_DBDateTimePicker(QWidget* parent) : QDateTimeEdit(pare
   });
   clearButton_ = MakeClearButton(this);
   connect(clearButton_, &QToolButton::clicked, this, [this] { ClearButtonClick(); });
+  // The cursor put elsewhere (a click): a separator typed then is the user's own step.
+  connect(lineEdit(), &QLineEdit::cursorPositionChanged, this, [this] {
+    if (!inKey_) advancedByDigit_ = false;
+  });
   nullCover_ = new QWidget(this);
   nullCover_->setObjectName(QStringLiteral("NullCover"));
   nullCover_->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -874,7 +878,11 @@ void TAA_DBDateTimePicker::keyPressEvent(QKeyEvent* event) {
     return;
   }
   const int before = currentSectionIndex();
-  QDateTimeEdit::keyPressEvent(event);
+  {
+    inKey_ = true;
+    const auto done = qScopeGuard([this] { inKey_ = false; });
+    QDateTimeEdit::keyPressEvent(event);
+  }
   advancedByDigit_ = typed && text.at(0).isDigit() && currentSectionIndex() != before;
 }
 

@@ -352,6 +352,7 @@ class TAA_DBDateTimePicker : public QDateTimeEdit, public TDBControlBase {
   // A digit completed its section and the edit moved on to the next: the separator the user
   // types next is that same step, not another one.
   bool advancedByDigit_ = false;
+  bool inKey_ = false;
   bool showOnly_ = false;
   bool allowClear_ = true;
   double nullValue_ = 0.0;
