@@ -451,9 +451,11 @@ bool TForm_Selection_Groups::CheckGroupsComplete() {
   });
   QHash<int, bool> groupHasUnit;  // grouping -> holds a line that is not a heat exchanger
   QList<QPair<int, QString>> exchangers;
+  QHash<int, QStringList> groupCategories;  // grouping -> the category of each of its lines
   for (lines->First(); !lines->Eof(); lines->Next()) {
     const int group = lines->FieldByName(S("GR_ID"))->AsInteger();
     if (group == 0) return false;
+    groupCategories[group] << lines->FieldByName(S("IS_TECHNOLOGY_CATEGORY"))->AsString();
     const QString type = lines->FieldByName(S("IS_IU_TYPE"))->AsString();
     const bool exchanger = DataModule_Reference && DataModule_Reference->IsHeatExchangerType(type);
     if (!exchanger) groupHasUnit[group] = true;
@@ -463,6 +465,13 @@ bool TForm_Selection_Groups::CheckGroupsComplete() {
         DataModule_Reference->IsStandaloneHeatExchanger(type, lines))
       exchangers << qMakePair(group, type);
   }
+  // A grouping stored before the rule held, or imported, that mixes categories or passes the
+  // unit limit goes no further than this step: the user regroups its lines here.
+  for (auto it = groupCategories.cbegin(); it != groupCategories.cend(); ++it)
+    if (const QString refusal = GroupingRefusal(it.value()); !refusal.isEmpty()) {
+      if (MessageManager() && Form_Draw) MessageManager()->ShowMessage(refusal, false, true, Form_Draw->AA_Button_Next);
+      return false;
+    }
   for (const auto& e : exchangers)
     if (!groupHasUnit.value(e.first)) {
       if (MessageManager() && Form_Draw)

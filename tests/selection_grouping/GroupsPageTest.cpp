@@ -16,6 +16,7 @@
 #include "app/uDataModule_Main.h"
 #include "app/uManager.h"
 #include "app/ui/uForm_Draw.h"
+#include "app/ui/uMessage_Manager.h"
 #include "platform/data/DataSetGuards.h"
 #include "platform/data/TMemTable.h"
 #include "platform/ibx/IBDatabase.h"
@@ -430,6 +431,28 @@ TEST_F(GroupsSelectionTest, NoGestureSelectsALineOfAnotherRange) {
   EXPECT_THROW(SelectionServices().CreateGroup({"21", "12"}, QString()), EGroupingRefused);
   EXPECT_EQ(committed("SELECT COUNT(*) FROM GROUPS").toInt(), 1);
   EXPECT_EQ(committed("SELECT COUNT(*) FROM INDOOR_UNIT_SELECTION WHERE GR_ID IS NOT NULL").toInt(), 2);
+}
+
+// A grouping of both ranges stored before the rule held (or imported) goes no further than the
+// groupings step: NEXT stays shut and says why, in each language; the correction factors never
+// calculate it.
+TEST_F(GroupsSelectionTest, AStoredGroupingOfTwoRangesKeepsNextShutAndSaysWhy) {
+  LoadLines(2, {"INSERT INTO GROUPS (GR_ID, GR_SHORT_NAME, GR_CALCULATED, GR_OU_CODE) VALUES "
+                "(5, 'Old', 1, 'VRO-8KVL2')",
+                "INSERT INTO INDOOR_UNIT_SELECTION (IS_ID, RO_ID, GR_ID, IS_IU_TYPE, IS_TECHNOLOGY_CATEGORY, "
+                "IS_IU_CODE, IS_POWER_MODE) VALUES (21, 1, 5, 'QJX', 'VRF2PKVRT', 'QJX-2.0KVL3', 2)",
+                "UPDATE INDOOR_UNIT_SELECTION SET GR_ID = 5"});
+  ShippedLanguages languages;
+  for (quint32 language : {i18n::DefaultLanguageID, quint32(1036), quint32(1031)}) {
+    SCOPED_TRACE(language);
+    ASSERT_TRUE((*languages).SetLanguageID(language));
+    page()->RefreshGroupsPage();
+    EXPECT_FALSE(page()->NextEnabled);
+    EXPECT_EQ(MessageManager()->LastMessage, Manager->GetText("_MsgErr_Grouping_Two_Categories"));
+    UserClick(draw->AA_Button_Next);
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(draw->CurrentPage.data(), static_cast<TForm_Main*>(page()));
+  }
 }
 
 // Past the unit limit no gesture selects a line more, and the user is told once, in the
