@@ -4,11 +4,13 @@
 
 #include "Comp/AA_Fonctions.h"
 #include "Comp/AA_Tolerance.h"
+#include "app/uDataModule_Reference.h"
 #include "app/uManager.h"
 #include "app/uTechnology.h"
 #include "platform/data/DataSetGuards.h"
 #include "platform/data/NumberText.h"
 #include "platform/data/TDataSet.h"
+#include "selection/uSelection_Exceptions.h"
 
 namespace {
 
@@ -46,6 +48,16 @@ TAutoGroupResult AutoGroupLines(const std::vector<TAutoGroupLine>& lines, TAutoG
   double sum = first.HorsePower;
   bool firstEightOrTen = isEightOrTen(first.HorsePower);
   QString& detail = result.Detail;
+  // The lines taken from `from` on that belong with it: its change-over-box group, else itself.
+  auto takenRun = [&](size_t from) {
+    int taken = 0;
+    for (size_t j = from; j < lines.size(); ++j) {
+      const TAutoGroupLine& l = lines[j];
+      if (j > from && (l.ChBoxGroup == 0 || l.ChBoxGroup != lines[from].ChBoxGroup)) break;
+      if ((l.GroupId == 0 || eraseGroups) && l.LineId != 0) ++taken;
+    }
+    return taken;
+  };
 
   for (size_t i = 0; i < lines.size(); ++i) {
     const TAutoGroupLine& line = lines[i];
@@ -66,7 +78,9 @@ TAutoGroupResult AutoGroupLines(const std::vector<TAutoGroupLine>& lines, TAutoG
       boxLimit = boxCount >= limits.ChBoxes;
     }
     if (boundary) chBoxGroup = next.ChBoxGroup;
-    const bool unitLimit = count >= limits.Units;
+    // A change-over-box group is never split: the grouping closes before one that would carry
+    // it past the limit, so that no grouping is made that the limit refuses.
+    const bool unitLimit = count >= limits.Units || (boundary && !atEnd && count + takenRun(i + 1) > limits.Units);
     if (!atEnd) sum += next.HorsePower;
     const bool hpLimit = limits.HorsePower > 0 && tol::Reaches(sum, limits.HorsePower);
     const bool keldaRule =
@@ -163,4 +177,25 @@ bool AutoGroupLimitsOf(int technologyBit, TAutoGroupLimits& limits) {
     return false;
   }
   return true;
+}
+
+QString GroupingRefusal(const QStringList& lineCategories, const char* tooManyKey) {
+  if (lineCategories.isEmpty() || !DataModule_Reference) return QString();
+  TAutoGroupLimits limits;
+  bool vrf = false;
+  for (const QString& category : lineCategories)
+    if (AutoGroupLimitsOf(DataModule_Reference->GetTechnologyBit(category), limits)) {
+      vrf = true;
+      break;
+    }
+  if (!vrf) return QString();
+  auto said = [](const char* key, const char* english) {
+    const QString text = SelectionText(QLatin1String(key));
+    return text.isEmpty() ? QLatin1String(english) : text;
+  };
+  for (const QString& category : lineCategories)
+    if (category != lineCategories.front())
+      return said("_MsgErr_Grouping_Two_Categories", "The indoor units of a grouping must all be of one range.");
+  if (lineCategories.size() > limits.Units) return said(tooManyKey, "Too many Indoor Units selected.");
+  return QString();
 }

@@ -62,6 +62,12 @@ std::vector<TAutoGroupLine> ReadAutoGroupLines(TDataSet* lines);
 // false for any other bit.
 bool AutoGroupLimitsOf(int technologyBit, TAutoGroupLimits& limits);
 
+// Why the lines of these categories (one entry a line) may not make one grouping of a VRF product
+// line, translated: lines of two categories, or more than the product line's unit limit (said by
+// the text of tooManyKey); empty when they may (and for the other product lines, whose groupings
+// are their combinations).
+QString GroupingRefusal(const QStringList& lineCategories, const char* tooManyKey = "_MsgWarn0001");
+
 // The name of a new or renamed grouping: the wish when it is not empty and no grouping of the
 // selection has it; otherwise the first of "Grouping 1", "Grouping 2", ... (the translated
 // "_Text_Grouping", a blank and a number) not in use.

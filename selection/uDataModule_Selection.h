@@ -298,8 +298,12 @@ class TDataModule_Selection : public TDataModule_Ancestor {
   // CH-box mates) into grouping targetGroupId (-1: none), removes the target's drawings, resets
   // its results (its outdoor unit too with clearOutdoorUnit) and commits, all in one
   // transaction; a failure raises and the database keeps what it had.
+  // Lines that may not make one grouping (GroupingRefusal) raise EGroupingRefused.
   void AssignLinesToGroup(int targetGroupId, const QStringList& lineIds, const TSelectedRows* selected,
                           bool clearOutdoorUnit);
+  // The category of each line of a grouping as stored (in the running user transaction); only
+  // which categories and how many lines are told, not which line has which.
+  QStringList GroupLineCategories(int groupId);
   // True when a combination of the bit's table holds exactly the horse powers of the grouping's
   // lines (heat exchangers left out) and the selected rows; restorePosition 0 leaves the
   // combination table on the matching row (past the last when none).

@@ -11,9 +11,11 @@
 #include "platform/data/DataSetGuards.h"
 #include "platform/data/TMemTable.h"
 #include "platform/ibx/IBQuery.h"
+#include "selection/uAutoGrouping.h"
 #include "selection/uDataModule_Selection.h"
 #include "selection/uSelection_Calculation.h"
 #include "selection/uSelection_Calculation_Sub.h"
+#include "selection/uSelection_Exceptions.h"
 #include "selection/internal/uSelectionFields.h"
 
 using namespace selection_fields;
@@ -116,8 +118,10 @@ bool RecalculateGroup(TSelection_Calculation*& calculation, int mode, bool manua
   TSelection_Calculation_Sub& w = *calc->Worker;
   auto copy = [&](const char* from, const char* to) { w.FieldOf(lines, to)->SetValue(w.FieldOf(groupLines, from)->Value()); };
   QString category;
+  QStringList categories;
   for (groupLines->First(); !groupLines->Eof(); groupLines->Next()) {
     category = w.FieldOf(groupLines, "IS_TECHNOLOGY_CATEGORY")->AsString();
+    categories << category;
     const bool bit1 = DataModule_Reference && DataModule_Reference->GetTechnologyBit(category) == BitOf(TTechnology::Tessaly);
     lines->Append();
     w.FieldOf(lines, "FI_ORIGINAL")->SetAsBoolean(true);
@@ -152,6 +156,18 @@ bool RecalculateGroup(TSelection_Calculation*& calculation, int mode, bool manua
       }
     }
     lines->Post();
+  }
+
+  // A grouping of two categories or past its unit limit (made before the rule held, or
+  // imported) gets no unit chosen for one of its categories, nor keeps the one it was given.
+  if (const QString refusal = GroupingRefusal(categories, "_MsgErr_IU_Number_Too_High"); !refusal.isEmpty()) {
+    const QLatin1String crlf(kCrLf);
+    w.NoOutdoorUnitFound = true;
+    calc->FailureMessage = SelectionText(S("_MsgErr_OU_Find")) + crlf + refusal + crlf +
+                           SelectionText(S("_MsgErr_Make_More_Groups"));
+    CoreServices().CalculationFailed(calc->FailureMessage);
+    QCoreApplication::processEvents();
+    return false;
   }
 
   TDataModule_Selection* sel = DataModule_Selection;

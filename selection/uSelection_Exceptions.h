@@ -30,6 +30,12 @@ class ENoOutdoorUnitFound : public ESelectionException {
   using ESelectionException::ESelectionException;
 };
 
+// Lines that may not make one grouping (two categories, or past the unit limit): nothing stored.
+class EGroupingRefused : public ESelectionException {
+ public:
+  using ESelectionException::ESelectionException;
+};
+
 class ENoIndoorUnitFound : public ESelectionException {
  public:
   using ESelectionException::ESelectionException;

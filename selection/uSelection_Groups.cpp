@@ -21,8 +21,10 @@
 #include "platform/ibx/IBDatabase.h"
 #include "platform/ibx/IBQuery.h"
 #include "platform/ibx/IBTransactionScope.h"
+#include "selection/uAutoGrouping.h"
 #include "selection/uDataModule_Selection.h"
 #include "selection/uMarketExclusionFragments.h"
+#include "selection/uSelection_Exceptions.h"
 #include "selection/uSelection_Sql.h"
 #include "app/uDataModule_Identification.h"
 
@@ -342,6 +344,21 @@ TDataModule_Selection::TCombinationRating TDataModule_Selection::combinationCapa
 
 // ---- assigning lines ----
 
+QStringList TDataModule_Selection::GroupLineCategories(int groupId) {
+  auto value = [groupId](const char* expression) {
+    return SelectUserValue(TSqlStatement(QStringLiteral("SELECT %1 FROM INDOOR_UNIT_SELECTION WHERE GR_ID = :GR_ID")
+                                             .arg(QLatin1String(expression)))
+                               .Bind(QStringLiteral("GR_ID"), groupId));
+  };
+  const int count = value("COUNT(*)").toInt();
+  if (count == 0) return {};
+  const QString low = value("MIN(COALESCE(IS_TECHNOLOGY_CATEGORY, ''))").toString();
+  const QString high = value("MAX(COALESCE(IS_TECHNOLOGY_CATEGORY, ''))").toString();
+  QStringList categories(count, low);
+  categories.back() = high;
+  return categories;
+}
+
 void TDataModule_Selection::AssignLinesToGroup(int targetGroupId, const QStringList& lineIds,
                                                const TSelectedRows* selected, bool clearOutdoorUnit) {
   SelectionServices().ClearLaterSteps();
@@ -408,6 +425,9 @@ void TDataModule_Selection::AssignLinesToGroup(int targetGroupId, const QStringL
                                      "GR_CALCULATED = 0%1 WHERE GR_ID = :GR_ID")
                           .arg(clearOutdoorUnit ? QStringLiteral(", GR_OU_CODE = NULL") : QString()))
             .Bind(QStringLiteral("GR_ID"), targetGroupId));
+    // Held here, whatever chose the lines: the grouping as it now stands in the database.
+    const QString refusal = GroupingRefusal(GroupLineCategories(targetGroupId));
+    if (!refusal.isEmpty()) throw EGroupingRefused(refusal);
   }
   transaction.Commit();
 

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QScopeGuard>
 #include <QScreen>
 
 #include <cmath>
@@ -15,6 +16,7 @@
 #include "Comp/ui/AA_ButtonEx.h"
 #include "Comp/AA_Fonctions.h"
 #include "app/uCommonRoutines.h"
+#include "app/uCoreServices.h"
 #include "app/uDataModule_Main.h"
 #include "app/uDataModule_Project.h"
 #include "app/uDataModule_Reference.h"
@@ -862,6 +864,23 @@ void TForm_Selection::ChangeUnitCount(TField* field) {
                          .value(0)
                          .value(0)
                          .toInt();
+  // The room's count as stored, its lines as they were.
+  const auto restoreCount = [d, m, stored] {
+    if (!IsEditMode(m->State())) m->Edit();
+    d->SetFieldGuarded(m, QStringLiteral("RO_NUMBER_OF_IU"), d->Guard_RO_NUMBER_OF_IU, stored, 3);
+    m->Post();
+  };
+  // Every unit of a room is served by one outdoor unit at most: more than the catalogue's largest
+  // takes is a mistyped count, refused before a line is made.
+  const int most = Manager && Manager->MaxIndoorUnits > 0 ? Manager->MaxIndoorUnits : 64;
+  if (n > most) {
+    restoreCount();
+    ShowMessageDialog(SelText("_MsgErr_Room_Unit_Count",
+                              "A room takes 1 to %d indoor units: no outdoor unit takes more.")
+                          .replace(QLatin1String("%d"), QString::number(most)),
+                      mtError, mbOK);
+    return;
+  }
   if (IsEditMode(m->State())) m->Post();
   bool confirmed = true;
   if (n < stored && d->HasGroups(2, nullptr, 0, -1)) {
@@ -869,9 +888,7 @@ void TForm_Selection::ChangeUnitCount(TField* field) {
     confirmed = d->ConfirmReset(1, 1, 7, text, room, Mode, nullptr, 0, 0, d->CurrentTechnology);
   }
   if (!confirmed) {
-    m->Edit();
-    d->SetFieldGuarded(m, QStringLiteral("RO_NUMBER_OF_IU"), d->Guard_RO_NUMBER_OF_IU, stored, 3);
-    m->Post();
+    restoreCount();
     return;
   }
   setLastUsedStep(7, true);
@@ -880,22 +897,44 @@ void TForm_Selection::ChangeUnitCount(TField* field) {
     d->IBQ_Room->Open();
   }
   d->IBQ_Room->Refresh();
-  if (n > stored) {
-    m->SetIndexName(QString());
-    for (int i = stored; i < n; ++i) d->AppendRoomLine(room);
-    m->SetIndexName(QStringLiteral("MemT_Selection_Index_1"));
-  } else if (n < stored) {
-    for (int i = n; i < stored; ++i) {
-      // The room's last line.
-      int last = 0;
-      for (m->First(); !m->Eof(); m->Next())
-        if (fld(m, "RO_ID")->AsInteger() == room) last = fld(m, "IS_ID")->AsInteger();
-      if (!last || !m->Locate(QStringLiteral("IS_ID"), last)) break;
-      userRows(QStringLiteral("DELETE FROM INDOOR_UNIT_SELECTION WHERE IS_ID = :IS_ID"), {{QStringLiteral("IS_ID"), last}});
-      if (d->kbmMemTable_Calc_Selection->Locate(QStringLiteral("IS_ID"), last)) d->kbmMemTable_Calc_Selection->Delete();
-      m->Delete();
+  if (n == stored) {
+    m->Locate(QStringLiteral("RO_ID"), room);
+    return;
+  }
+  // The lines are made or removed as one piece of work: it shows how far it is, and the
+  // system's request to end stops it with the room as it was.
+  const int lineId = fld(m, "IS_ID")->AsInteger();
+  try {
+    TSelectionSaveBatch batch(d);
+    TProgressScope progress(n > stored ? SelText("_Text_Room_Lines_Adding", "Adding the room's indoor units…")
+                                       : SelText("_Text_Room_Lines_Removing", "Removing the room's indoor units…"),
+                            std::abs(n - stored));
+    if (n > stored) {
+      m->SetIndexName(QString());
+      const auto index = qScopeGuard([m] { m->SetIndexName(QStringLiteral("MemT_Selection_Index_1")); });
+      for (int i = stored; i < n; ++i) {
+        progress.Step(i - stored);
+        d->AppendRoomLine(room);
+      }
+    } else {
+      for (int i = n; i < stored; ++i) {
+        progress.Step(i - n);
+        // The room's last line.
+        int last = 0;
+        for (m->First(); !m->Eof(); m->Next())
+          if (fld(m, "RO_ID")->AsInteger() == room) last = fld(m, "IS_ID")->AsInteger();
+        if (!last || !m->Locate(QStringLiteral("IS_ID"), last)) break;
+        userRows(QStringLiteral("DELETE FROM INDOOR_UNIT_SELECTION WHERE IS_ID = :IS_ID"), {{QStringLiteral("IS_ID"), last}});
+        if (d->kbmMemTable_Calc_Selection->Locate(QStringLiteral("IS_ID"), last)) d->kbmMemTable_Calc_Selection->Delete();
+        m->Delete();
+      }
     }
-    DataModule_Main->IBTransaction_User->CommitRetaining();
+    batch.Commit();
+  } catch (...) {
+    // The database took back the lines' work; the memory and the count follow it.
+    reloadSelection(lineId);
+    if (m->Locate(QStringLiteral("RO_ID"), room)) restoreCount();
+    throw;
   }
   m->Locate(QStringLiteral("RO_ID"), room);
 }

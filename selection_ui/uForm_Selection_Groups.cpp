@@ -33,6 +33,7 @@
 #include "platform/sys/ErrorBoundary.h"
 #include "selection/uCCTP_Autonome.h"
 #include "selection/uDataModule_Selection.h"
+#include "selection/uSelection_Exceptions.h"
 #include "selection_ui/uForm_Selection.h"
 #include "selection_ui/uForm_Selection_Correction_Factors.h"
 #include "selection_ui/uForm_Selection_Type.h"
@@ -238,6 +239,18 @@ TForm_Selection_Groups::TForm_Selection_Groups(QWidget* parent) : TForm_Main(par
   TranslateColumnTitles(FormTexts(), AA_DBGrid_IU_Groups, S("_Col_Line_"));
   Timer_SetFocus.setSingleShot(true);
   Timer_SetFocus.setInterval(100);
+  Timer_SelectionWarning.setSingleShot(true);
+  Timer_SelectionWarning.setInterval(0);
+  connect(&Timer_SelectionWarning, &QTimer::timeout, this, [] {
+    Guarded([] { ShowMessageDialog(Text("_MsgWarn0001", "Too many Indoor Units selected."), mtWarning, mbOK); });
+  });
+  // Held where a line joins the selection, so that no gesture (Shift with a click or an arrow,
+  // a click on a range) goes around it.
+  AA_DBGrid_IU_Groups->OnCanSelectRow = [this] {
+    bool may = false;
+    Guarded([&] { may = MayJoinSelection(); });
+    return may;
+  };
 }
 
 TForm_Selection_Groups::~TForm_Selection_Groups() { installCreateHook(false); }
@@ -438,9 +451,11 @@ bool TForm_Selection_Groups::CheckGroupsComplete() {
   });
   QHash<int, bool> groupHasUnit;  // grouping -> holds a line that is not a heat exchanger
   QList<QPair<int, QString>> exchangers;
+  QHash<int, QStringList> groupCategories;  // grouping -> the category of each of its lines
   for (lines->First(); !lines->Eof(); lines->Next()) {
     const int group = lines->FieldByName(S("GR_ID"))->AsInteger();
     if (group == 0) return false;
+    groupCategories[group] << lines->FieldByName(S("IS_TECHNOLOGY_CATEGORY"))->AsString();
     const QString type = lines->FieldByName(S("IS_IU_TYPE"))->AsString();
     const bool exchanger = DataModule_Reference && DataModule_Reference->IsHeatExchangerType(type);
     if (!exchanger) groupHasUnit[group] = true;
@@ -450,6 +465,13 @@ bool TForm_Selection_Groups::CheckGroupsComplete() {
         DataModule_Reference->IsStandaloneHeatExchanger(type, lines))
       exchangers << qMakePair(group, type);
   }
+  // A grouping stored before the rule held, or imported, that mixes categories or passes the
+  // unit limit goes no further than this step: the user regroups its lines here.
+  for (auto it = groupCategories.cbegin(); it != groupCategories.cend(); ++it)
+    if (const QString refusal = GroupingRefusal(it.value()); !refusal.isEmpty()) {
+      if (MessageManager() && Form_Draw) MessageManager()->ShowMessage(refusal, false, true, Form_Draw->AA_Button_Next);
+      return false;
+    }
   for (const auto& e : exchangers)
     if (!groupHasUnit.value(e.first)) {
       if (MessageManager() && Form_Draw)
@@ -489,26 +511,35 @@ void TForm_Selection_Groups::restoreRememberedLine() {
   if (lines->Active() && !(RememberedLine > 0 && lines->Locate(S("IS_ID"), RememberedLine))) lines->First();
 }
 
+bool TForm_Selection_Groups::MayJoinSelection() {
+  TDataSet* lines = Lines();
+  if (!DataModule_Selection || !lines->Active() || lines->IsEmpty()) return false;
+  const TBookmarkList& rows = AA_DBGrid_IU_Groups->SelectedRows();
+  const QString category = lines->FieldByName(S("IS_TECHNOLOGY_CATEGORY"))->AsString();
+  if (rows.Count() == 0) {
+    FirstSelectedCategory = category;
+    return true;
+  }
+  if (category != FirstSelectedCategory) return false;
+  if (Limits.Units > 0 && rows.Count() >= Limits.Units) {
+    // Shown after the gesture: a range or a key selects several lines in one go.
+    Timer_SelectionWarning.start();
+    return false;
+  }
+  return true;
+}
+
 void TForm_Selection_Groups::CheckLineSelection() {
   if (CheckingSelection || !DataModule_Selection) return;
   TDataSet* lines = Lines();
   if (!lines->Active() || lines->IsEmpty()) return;
   CheckingSelection = true;
   const auto done = qScopeGuard([this] { CheckingSelection = false; });
+  // The selection itself refuses a line of another category or past the unit limit
+  // (MayJoinSelection); what is left is to note the first line's category.
   TBookmarkList& rows = AA_DBGrid_IU_Groups->SelectedRows();
-  const bool selected = rows.GetCurrentRowSelected();
-  const QString category = lines->FieldByName(S("IS_TECHNOLOGY_CATEGORY"))->AsString();
-  bool accepted = true;
-  if (rows.Count() < 2) {
-    if (selected) FirstSelectedCategory = category;
-  } else {
-    accepted = category == FirstSelectedCategory;
-  }
-  if (accepted && selected && rows.Count() > Limits.Units) {
-    ShowMessageDialog(Text("_MsgWarn0001", "Too many Indoor Units selected."), mtWarning, mbOK);
-    accepted = false;
-  }
-  if (selected && !accepted) rows.SetCurrentRowSelected(false);
+  if (rows.Count() == 1 && rows.GetCurrentRowSelected())
+    FirstSelectedCategory = lines->FieldByName(S("IS_TECHNOLOGY_CATEGORY"))->AsString();
 }
 
 QStringList TForm_Selection_Groups::groupNamesInUse() {
@@ -573,6 +604,13 @@ QString TForm_Selection_Groups::CreateGroup(const QStringList& lines, const QStr
       if (id > 0) sel->DiscardEmptyGroup(int(id));
     } catch (...) {
     }
+    // Lines that may not make one grouping are said; any other failure ends silently.
+    try {
+      throw;
+    } catch (const EGroupingRefused&) {
+      throw;
+    } catch (...) {
+    }
     return QString();
   }
   sel->RefreshGroupLookup();
@@ -619,9 +657,14 @@ void TForm_Selection_Groups::runByHand(int groupId, const std::function<void()>&
   if (sel->HasGroups(5, &rows, groupId, CurrentBit) &&
       !sel->ConfirmReset(3, 0, 8, QString(), 0, SelectionMode, &rows, 0, groupId, CurrentBit))
     return;
+  QString refusal;
   {
     const TWaitScope wait;
-    command();
+    try {
+      command();
+    } catch (const EGroupingRefused& e) {
+      refusal = e.Message();
+    }
   }
   RefreshGroupsPage();
   sel->ClearLookupFilters();
@@ -632,6 +675,7 @@ void TForm_Selection_Groups::runByHand(int groupId, const std::function<void()>&
   AA_DBGrid_IU_Groups->ClearSelectedRows();
   NextEnabled = CheckGroupsComplete();
   UpdateNavigation();
+  if (!refusal.isEmpty()) ShowMessageDialog(refusal, mtWarning, mbOK);
 }
 
 void TForm_Selection_Groups::NewGroupFromSelection() {
@@ -850,7 +894,8 @@ void TForm_Selection_Groups::AutoGroup(TAutoGroupMode mode) {
   TDataSet* lines = Lines();
   RememberedLine = lines->Active() && !lines->IsEmpty() ? lines->FieldByName(S("IS_ID"))->AsInteger() : 0;
   TAutoGroupResult result;
-  {
+  QString refusal;
+  try {
     // The grid and the groupings' views stay still while the walk moves the cursors.
     const TControlsDisabler quietLines(lines);
     const TControlsDisabler quietGroups(sel->IBQ_Groups);
@@ -860,6 +905,9 @@ void TForm_Selection_Groups::AutoGroup(TAutoGroupMode mode) {
     result = AutoGroupLines(
         walk, mode, Limits, erase, [this](const QStringList& ids) { return CreateGroup(ids, QString()); },
         [](const char* key) { return TextOf(key); });
+  } catch (const EGroupingRefused& e) {
+    // A change-over-box group larger than a grouping may be: the groupings made so far stay.
+    refusal = e.Message();
   }
   RefreshGroupsPage();
   if (result.Invalidated) ForceStepFormSelectionGroups(8, true);
@@ -870,6 +918,7 @@ void TForm_Selection_Groups::AutoGroup(TAutoGroupMode mode) {
     if (result.Detail.isEmpty()) MessageManager()->Clear(false);
     else MessageManager()->ShowMessage(result.Detail);
   }
+  if (!refusal.isEmpty()) ShowMessageDialog(refusal, mtWarning, mbOK);
 }
 
 void TForm_Selection_Groups::NextClick(QObject* sender) {

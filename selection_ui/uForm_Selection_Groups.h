@@ -37,6 +37,8 @@ class TForm_Selection_Groups : public TForm_Main {
   QMenu* PopupMenu_Group_Selector;
   QMenu* PopupMenu_Group;
   QTimer Timer_SetFocus;
+  // Says "too many units" once after a gesture that tried to select past the unit limit.
+  QTimer Timer_SelectionWarning;
 
   int SelectionMode = 0;
   int SelectionTcs = 0;
@@ -60,6 +62,9 @@ class TForm_Selection_Groups : public TForm_Main {
   void RefreshGroupsPage();
   bool CheckGroupsComplete();
   void CheckLineSelection();
+  // Whether the grid's current line may join the selected lines, however it is added: lines of
+  // one category, at most the unit limit of them.
+  bool MayJoinSelection();
   void SelectCurrentLine();
 
   // Creates a grouping of the listed lines (IS_ID texts; none: the grid's selected rows) with

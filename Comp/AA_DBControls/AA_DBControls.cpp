@@ -674,6 +674,10 @@ TAA_DBDateTimePicker::TAA_DBDateTimePicker(QWidget* parent) : QDateTimeEdit(pare
   });
   clearButton_ = MakeClearButton(this);
   connect(clearButton_, &QToolButton::clicked, this, [this] { ClearButtonClick(); });
+  // The cursor put elsewhere (a click): a separator typed then is the user's own step.
+  connect(lineEdit(), &QLineEdit::cursorPositionChanged, this, [this] {
+    if (!inKey_) advancedByDigit_ = false;
+  });
   nullCover_ = new QWidget(this);
   nullCover_->setObjectName(QStringLiteral("NullCover"));
   nullCover_->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -856,9 +860,30 @@ bool TAA_DBDateTimePicker::event(QEvent* event) {
 }
 
 void TAA_DBDateTimePicker::focusInEvent(QFocusEvent* event) {
+  advancedByDigit_ = false;
   QDateTimeEdit::focusInEvent(event);
   if (event->reason() == Qt::PopupFocusReason) return;
   DoEnter();
+}
+
+void TAA_DBDateTimePicker::keyPressEvent(QKeyEvent* event) {
+  const QString text = event->text();
+  const bool typed = text.size() == 1 && !(event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier));
+  const bool separator = typed && text.at(0).isPrint() && !text.at(0).isLetterOrNumber();
+  if (separator && advancedByDigit_) {
+    // "15/" or "5." as the date is shown: the edit went to the month after the day's last
+    // possible digit by itself; the separator must not take it on to the year.
+    advancedByDigit_ = false;
+    event->accept();
+    return;
+  }
+  const int before = currentSectionIndex();
+  {
+    inKey_ = true;
+    const auto done = qScopeGuard([this] { inKey_ = false; });
+    QDateTimeEdit::keyPressEvent(event);
+  }
+  advancedByDigit_ = typed && text.at(0).isDigit() && currentSectionIndex() != before;
 }
 
 void TAA_DBDateTimePicker::DoEnter() {

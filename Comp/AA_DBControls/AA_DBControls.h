@@ -337,6 +337,7 @@ class TAA_DBDateTimePicker : public QDateTimeEdit, public TDBControlBase {
   bool event(QEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
 
@@ -348,6 +349,10 @@ class TAA_DBDateTimePicker : public QDateTimeEdit, public TDBControlBase {
   int DropDownButtonWidth() const;
 
   TFieldDataLink dataLink_;
+  // A digit completed its section and the edit moved on to the next: the separator the user
+  // types next is that same step, not another one.
+  bool advancedByDigit_ = false;
+  bool inKey_ = false;
   bool showOnly_ = false;
   bool allowClear_ = true;
   double nullValue_ = 0.0;

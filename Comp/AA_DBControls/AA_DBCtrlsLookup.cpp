@@ -1,6 +1,7 @@
 // The lookup controls of the data-aware bases: binding, search while typing, the list box, its
 // drop-down window and the combo box.
 #include <QApplication>
+#include <QWindow>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QPainter>
@@ -473,6 +474,37 @@ void TCustomDBLookupListBox::keyPressEvent(QKeyEvent* event) {
 }
 
 void TCustomDBLookupListBox::mousePressEvent(QMouseEvent* event) {
+  // A popup window gets every press while it is open: one outside it closes it without a
+  // choice (Qt's own handling, which then hands the press on to what it was aimed at).
+  if (isWindow() && (windowFlags() & Qt::WindowType_Mask) == Qt::Popup && !rect().contains(event->position().toPoint())) {
+    const QPoint global = event->globalPosition().toPoint();
+    // Qt hands the press on only where it could grab the mouse for the popup: it is handed on
+    // here, the same on every platform, and Qt's own replay is turned off.
+    setAttribute(Qt::WA_NoMouseReplay);
+    QWidget::mousePressEvent(event);
+    // A press on the box that dropped the list only closes it, as a combo box's does: handed
+    // on, it would drop the list again.
+    QWidget* owner = parentWidget();
+    if (owner && owner->rect().contains(owner->mapFromGlobal(global))) return;
+    QWidget* target = QApplication::widgetAt(global);
+    if (!target) return;
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal && modal != target->window() && !modal->isAncestorOf(target)) return;
+    QWindow* window = target->window()->windowHandle();
+    if (!window) return;
+    // The focus a press on it gives, which Qt gives only for the window system's own events.
+    for (QWidget* w = target; w; w = w->isWindow() ? nullptr : w->parentWidget())
+      if (w->isEnabled() && (w->focusPolicy() & Qt::ClickFocus)) {
+        w->setFocus(Qt::MouseFocusReason);
+        break;
+      }
+    const QPointF local = window->mapFromGlobal(event->globalPosition());
+    auto* press = new QMouseEvent(QEvent::MouseButtonPress, local, local, event->globalPosition(), event->button(),
+                                  event->buttons(), event->modifiers(), event->pointingDevice());
+    press->setTimestamp(event->timestamp());
+    QCoreApplication::postEvent(window, press);
+    return;
+  }
   if (event->button() != Qt::LeftButton) return;
   if (!PopupMode()) {
     setFocus(Qt::MouseFocusReason);
@@ -579,10 +611,14 @@ void TPopupDataList::keyPressEvent(QKeyEvent* event) {
   switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
-      if (OnCloseRequest) OnCloseRequest(true);
-      return;
     case Qt::Key_Escape:
-      if (OnCloseRequest) OnCloseRequest(false);
+      // The open list has the keyboard, but these keys are its box's: the box closes the list
+      // (choosing on Enter) and acts on them as its own (Enter then moves on when it should).
+      if (auto* box = qobject_cast<TCustomDBLookupComboBox*>(parentWidget()); box && box->DataList() == this) {
+        QApplication::sendEvent(box, event);
+        return;
+      }
+      if (OnCloseRequest) OnCloseRequest(event->key() != Qt::Key_Escape);
       return;
     case Qt::Key_Up:
     case Qt::Key_Down:

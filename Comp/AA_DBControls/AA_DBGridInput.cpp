@@ -322,6 +322,8 @@ void TAA_CustomDBGrid::MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers s
     if (cell.X >= indicatorOffset_) MoveToColumn(cell.X, 0);
   }
   if (button == Qt::LeftButton && (options_ & dgMultiSelect)) {
+    // A click without Shift starts a new range: Shift with an arrow then reaches out from it.
+    if (!(shift & Qt::ShiftModifier)) selecting_ = false;
     if (shift & Qt::ControlModifier) {
       bookmarks_.SetCurrentRowSelected(!bookmarks_.GetCurrentRowSelected());
     } else if (!(shift & Qt::ShiftModifier)) {

@@ -481,6 +481,7 @@ void TBookmarkList::SetCurrentRowSelected(bool value) {
   int index = 0;
   const bool found = Find(b, index);
   if (found == value) return;
+  if (value && grid_->OnCanSelectRow && !grid_->OnCanSelectRow()) return;
   const int recNo = (grid_->Options() & dgMultiSelect) && ds->Active() ? ds->RecNo() : 0;
   if (value)
     items_.insert(items_.begin() + index, {b, recNo});

@@ -301,6 +301,9 @@ class TAA_CustomDBGrid : public TAA_CustomGrid {
 
   // The grid's events.
   TDBGridClickEvent OnCellClick, OnColEnter, OnColExit, OnTitleClick, OnEditButtonClick;
+  // Asked, with the data set on the record, before a record joins the selected rows, whatever
+  // adds it (a click, Ctrl or Shift with a click or an arrow, the program): false leaves it out.
+  std::function<bool()> OnCanSelectRow;
   TAA_DBGridDropDown OnDropDown, OnCloseUp;
   TDrawDataCellEvent OnDrawDataCell;
   TDrawColumnCellEvent OnDrawColumnCell;

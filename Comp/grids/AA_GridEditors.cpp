@@ -462,7 +462,21 @@ void TInplaceEditList::DropDown() {
   }
   PlaceList(activeList_, w, h);
   listVisible_ = true;
+  qApp->installEventFilter(this);
   update();
+}
+
+bool TInplaceEditList::eventFilter(QObject* watched, QEvent* event) {
+  if (!listVisible_) {
+    qApp->removeEventFilter(this);
+    return false;
+  }
+  if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonDblClick) return false;
+  auto* widget = qobject_cast<QWidget*>(watched);
+  if (!widget || widget == this || (activeList_ && (widget == activeList_ || activeList_->isAncestorOf(widget))))
+    return false;
+  CloseUp(false);
+  return false;
 }
 
 void TInplaceEditList::PlaceList(QWidget* list, int width, int height) {

@@ -122,6 +122,9 @@ class TInplaceEditList : public TInplaceEdit {
   bool IsPickListStyle() const override { return editStyle_ == TEditStyle::PickList; }
   bool FillsCell() const override { return IsPictureLookupFound(); }
   bool event(QEvent* event) override;
+  // While the list is open: a press anywhere else closes it without a choice and goes on to
+  // where it was aimed (the list never takes the focus, so no focus change tells it).
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;

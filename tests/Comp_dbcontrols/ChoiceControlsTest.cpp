@@ -2,14 +2,19 @@
 // and the clear button) and the date picker.
 #include <QCalendarWidget>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QScrollBar>
 #include <QStyle>
 #include <QToolButton>
 
+#include <functional>
+
 #include "Comp/AA_DBControls/AA_DBControls.h"
 #include "platform/data/TDataSet.h"
 #include "tests/Comp_dbcontrols/DbControlsFixture.h"
+#include "tests/support/ScopedLocale.h"
+#include "tests/support/UserGestures.h"
 
 namespace {
 
@@ -137,6 +142,77 @@ TEST_F(ComboTest, DropDownListsTheRowsAndEnterAccepts) {
   Click(combo);
   EXPECT_EQ(combo->DataList()->RowCount(), 7);
   QTest::keyClick(combo->DataList(), Qt::Key_Escape);
+}
+
+// An open list closes on a press outside it without choosing, and the press reaches what it was
+// aimed at: a button is clicked, an edit takes the focus and the keys typed next; a press on the
+// box itself only closes the list. Every press goes through the window, as a user's.
+TEST_F(ComboTest, APressOutsideTheOpenListClosesItAndReachesItsTarget) {
+  auto* cancel = new QPushButton("Cancel", form.get());
+  cancel->setGeometry(300, 20, 100, 28);
+  int cancelled = 0;
+  QObject::connect(cancel, &QPushButton::clicked, [&] { ++cancelled; });
+  ShowForm();
+  const struct {
+    const char* name;
+    std::function<void()> press;
+    std::function<void()> check;
+  } cases[] = {
+      {"a button", [&] { qvtest::UserClick(cancel); }, [&] { EXPECT_EQ(cancelled, 1); }},
+      {"an edit, then typing",
+       [&] {
+         qvtest::UserClick(after);
+         qvtest::UserType(after, "abc");
+       },
+       [&] {
+         EXPECT_TRUE(after->hasFocus());
+         EXPECT_EQ(after->text(), "abc");
+       }},
+      {"the box itself", [&] { qvtest::UserClick(combo); },
+       [&] {
+         EXPECT_FALSE(combo->DataList()->isVisible());
+         EXPECT_TRUE(combo->hasFocus());
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    qvtest::UserClick(combo);
+    ASSERT_TRUE(combo->ListVisible());
+    // The list's cursor moves to another country; closing from outside must not choose it.
+    qvtest::UserWindowKey(combo, Qt::Key_Down);
+    EXPECT_EQ(combo->DataList()->SelectedText(), "Germany");
+    c.press();
+    QApplication::processEvents();
+    EXPECT_FALSE(combo->ListVisible());
+    EXPECT_FALSE(combo->DataList()->isVisible());
+    c.check();
+    EXPECT_EQ(F("CU_CODE")->AsString(), "FR");
+    EXPECT_EQ(people->State(), dsBrowse);
+    EXPECT_EQ(clicks, 0);
+  }
+}
+
+// Enter on the open list chooses the row and moves on to the next control; Escape closes it
+// without a choice and stays.
+TEST_F(ComboTest, EnterOnTheOpenListChoosesAndMovesToTheNextControl) {
+  ShowForm();
+  qvtest::UserClick(combo);
+  ASSERT_TRUE(combo->ListVisible());
+  qvtest::UserWindowKey(combo, Qt::Key_Down);
+  qvtest::UserWindowKey(combo, Qt::Key_Return);
+  EXPECT_FALSE(combo->ListVisible());
+  EXPECT_EQ(F("CU_CODE")->AsString(), "DE");
+  EXPECT_EQ(clicks, 1);
+  EXPECT_TRUE(after->hasFocus());
+
+  qvtest::UserClick(combo);
+  ASSERT_TRUE(combo->ListVisible());
+  qvtest::UserWindowKey(combo, Qt::Key_Up);
+  qvtest::UserWindowKey(combo, Qt::Key_Escape);
+  EXPECT_FALSE(combo->ListVisible());
+  EXPECT_EQ(F("CU_CODE")->AsString(), "DE");
+  EXPECT_TRUE(combo->hasFocus());
+  EXPECT_TRUE(form->isVisible());
 }
 
 TEST_F(ComboTest, LongListScrollsWithItsThreePositionBar) {
@@ -312,6 +388,46 @@ TEST_F(PickerTest, ShowsTheDateInTheDesktopsRegionalFormat) {
     EXPECT_EQ(F("DAY")->AsDateTime().date(), QDate(2026, 3, 5));
     people->Cancel();
     delete regional;
+  }
+}
+
+// A date typed as the picker shows it, in each desktop's format, with one- or two-digit days and
+// months and the separators typed too, is the date stored: the edit steps to the next part by
+// itself after a day or month that can take no more digit, and the separator typed then must not
+// step once more. The picker is reached with Tab and left with Tab, through the window.
+TEST_F(PickerTest, ADateTypedAsShownIsTheDateStored) {
+  const struct {
+    const char* locale;
+    const char* typed;
+    QDate stored;
+  } cases[] = {
+      {"fr_FR", "15/03/2024", {2024, 3, 15}}, {"fr_FR", "5/3/2024", {2024, 3, 5}},
+      {"fr_FR", "1/12/2025", {2025, 12, 1}},  {"fr_FR", "31/1/2024", {2024, 1, 31}},
+      {"fr_FR", "04/11/2023", {2023, 11, 4}}, {"de_DE", "15.03.2024", {2024, 3, 15}},
+      {"de_DE", "5.3.2024", {2024, 3, 5}},    {"de_DE", "28.2.2025", {2025, 2, 28}},
+      {"de_DE", "09.10.2026", {2026, 10, 9}}, {"en_US", "10/28/2026", {2026, 10, 28}},
+      {"en_US", "3/5/2024", {2024, 3, 5}},    {"en_US", "12/1/2025", {2025, 12, 1}},
+      {"en_US", "1/15/2024", {2024, 1, 15}},  {"en_US", "09/07/2024", {2024, 9, 7}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.locale) + " " + c.typed);
+    const qvtest::ScopedLocale locale(c.locale);
+    auto* regional = new TAA_DBDateTimePicker(form.get());
+    const auto gone = qScopeGuard([regional] { delete regional; });
+    regional->setGeometry(20, 140, 160, regional->height());
+    regional->SetDataSource(source.get());
+    regional->SetDataField("DAY");
+    QWidget::setTabOrder(after, regional);
+    regional->show();
+    ShowForm();
+    qvtest::UserWindowKey(after, Qt::Key_Tab, {}, after);
+    ASSERT_TRUE(regional->hasFocus());
+    qvtest::UserType(regional, QString::fromLatin1(c.typed));
+    EXPECT_EQ(regional->date(), c.stored) << regional->text().toStdString();
+    qvtest::UserWindowKey(regional, Qt::Key_Tab);
+    EXPECT_FALSE(regional->hasFocus());
+    EXPECT_EQ(F("DAY")->AsDateTime().date(), c.stored);
+    people->Cancel();
   }
 }
 

@@ -3,10 +3,12 @@
 // lookup drop-down, key-field rules, the input lock, hints and balloons, row selection.
 #include <QFontMetrics>
 #include <QFrame>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QStyle>
 #include <QToolTip>
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "tests/Comp_dbgrid/DBGridFixture.h"
+#include "tests/support/UserGestures.h"
 
 using namespace dbgridtest;
 
@@ -543,6 +546,49 @@ TEST_F(GridTest, LookupCellDropsItsListAndWritesTheKey) {
   Key(Qt::Key_Escape);
   EXPECT_EQ(t.rooms.FieldByName("TYPE_CODE")->AsString(), "D");
   EXPECT_EQ(events, (QStringList{"drop TYPE_NAME", "close TYPE_NAME"}));
+}
+
+// An open list of a cell (a lookup list or a pick list) closes on a press anywhere outside it
+// without a choice, though nothing there takes the focus from the cell, and the press reaches
+// what it was aimed at. Every press goes through the window, as a user's.
+TEST_F(GridTest, AnOpenCellListClosesOnAPressOutsideItWithoutAChoice) {
+  Make();
+  auto* label = new QLabel("Rooms", &form);
+  label->setGeometry(620, 10, 70, 20);
+  auto* button = new QPushButton("Cancel", &form);
+  button->setGeometry(620, 40, 70, 28);
+  button->setFocusPolicy(Qt::NoFocus);  // as the skinned buttons: the focus stays in the cell
+  label->show();
+  button->show();
+  int pressed = 0;
+  QObject::connect(button, &QPushButton::clicked, [&] { ++pressed; });
+  QStringList events;
+  grid->OnCloseUp = [&](TColumn* c) { events << "close " + c->FieldName(); };
+  const struct {
+    const char* name;
+    QWidget* target;
+    int pressed;
+  } cases[] = {{"a label", label, 0}, {"a button that takes no focus", button, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    GoToCell("TYPE_NAME", 2);  // TYPE_CODE "C"
+    Key(Qt::Key_F2);
+    auto* editor = qobject_cast<TDBGridInplaceEdit*>(grid->Editor());
+    ASSERT_TRUE(editor && editor->isVisible());
+    Key(Qt::Key_Down, Qt::AltModifier);
+    ASSERT_TRUE(editor->ListVisible());
+    Key(Qt::Key_Down);  // the list's cursor moves: closing from outside must not choose it
+    ASSERT_EQ(editor->LookupList()->KeyText(), "D");
+    events.clear();
+    ASSERT_EQ(QApplication::widgetAt(c.target->mapToGlobal(c.target->rect().center())), c.target);
+    qvtest::UserClick(c.target);
+    EXPECT_FALSE(editor->ListVisible());
+    EXPECT_FALSE(editor->LookupList()->isVisible());
+    EXPECT_EQ(events, QStringList{"close TYPE_NAME"});
+    EXPECT_EQ(t.rooms.FieldByName("TYPE_CODE")->AsString(), "C");
+    EXPECT_EQ(pressed, c.pressed);
+    t.rooms.Cancel();
+  }
 }
 
 TEST_F(GridTest, DropDownWidthFollowsTheColumnSetting) {

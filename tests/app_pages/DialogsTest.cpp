@@ -132,6 +132,44 @@ TEST_F(DialogsTest, TheCompanysCountryOffersNoClearButton) {
   EXPECT_TRUE(shown);
 }
 
+// The country's list open, a click on CANCEL closes the list without a choice and reaches the
+// button: the dialog ends and nothing is stored. Enter on the open list chooses and moves on to
+// the next field; the dialog stays.
+TEST_F(DialogsTest, TheCountrysOpenListGivesWayToAClickOnCancelAndEnterMovesOn) {
+  const QString country = Read("SELECT CU_CODE FROM COMPANY").toString();
+  bool cancelled = false;
+  WhenDialog<TForm_Edit_Company>([&](TForm_Edit_Company* dialog) {
+    TAA_DBLookupComboBox* box = dialog->AA_DBLookupComboBox_Country;
+    qvtest::UserClick(box);
+    ASSERT_TRUE(box->ListVisible());
+    qvtest::UserWindowKey(box, Qt::Key_Down);
+    QPointer<QDialog> open(dialog);
+    qvtest::UserClick(dialog->AA_Button_Cancel);
+    QApplication::processEvents();
+    cancelled = !open || !open->isVisible();
+    if (open && open->isVisible()) open->reject();
+  });
+  Click(Form_Welcome->AA_Button_EditCompany);
+  EXPECT_TRUE(cancelled) << "the click on CANCEL was lost";
+  EXPECT_EQ(Read("SELECT CU_CODE FROM COMPANY").toString(), country);
+
+  bool movedOn = false, stayed = false;
+  WhenDialog<TForm_Edit_Company>([&](TForm_Edit_Company* dialog) {
+    TAA_DBLookupComboBox* box = dialog->AA_DBLookupComboBox_Country;
+    qvtest::UserClick(box);
+    ASSERT_TRUE(box->ListVisible());
+    qvtest::UserWindowKey(box, Qt::Key_Down);
+    qvtest::UserWindowKey(box, Qt::Key_Return);
+    QApplication::processEvents();
+    movedOn = !box->ListVisible() && !box->hasFocus() && dialog->focusWidget() && dialog->isAncestorOf(dialog->focusWidget());
+    stayed = dialog->isVisible();
+    dialog->reject();
+  });
+  Click(Form_Welcome->AA_Button_EditCompany);
+  EXPECT_TRUE(movedOn);
+  EXPECT_TRUE(stayed);
+}
+
 // The print background's label and frame, in the dialog's window with its dragging in place: a
 // click asks for a picture once, so does a double click; disabled, they ask nothing.
 TEST_F(DialogsTest, TheBackgroundsLabelAndFrameAskForAPictureOncePerClick) {

@@ -10,6 +10,7 @@
 #include "tests/support/DoubleClickSites.h"
 #include "tests/support/EntryWays.h"
 #include "tests/support/GridClicks.h"
+#include "tests/support/ScopedLocale.h"
 #include "tests/support/UserGestures.h"
 #include "tests/support/Waits.h"
 
@@ -97,6 +98,45 @@ TEST_F(OpenProjectTest, TheSearchFiltersByNameCustomerDatesAndStatusAndCountsInT
   Search();
   EXPECT_EQ(Found(), (QStringList{"School", "Old tower", "Office 100%", "Tower A"}));
 }
+
+// The first date limit typed as the page shows it on a French or German desktop (one-digit day
+// and month, separators typed), reached with Tab from the customer: the search counts from that
+// very day, so the old revision of that day is found.
+class LocaleOpenProjectTest : public OpenProjectTest, public ::testing::WithParamInterface<const char*> {
+ protected:
+  // Set before the program starts: its pages take the desktop's format when they are made.
+  qvtest::ScopedLocale locale{GetParam()};
+};
+
+TEST_P(LocaleOpenProjectTest, ADateLimitTypedAsShownIsTheDayTheSearchCountsFrom) {
+  TAA_DBDateTimePicker* from = page->AA_DBDateTimePicker_Date1;
+  // The day as the desktop writes it, without leading zeros: "17/10/2025", "17.10.2025", "10/17/2025".
+  const QString format = QLocale().dateFormat(QLocale::ShortFormat);
+  const QString separator = format.contains(u'.') ? "." : "/";
+  const auto written = [&](const QDate& d) {
+    const QString day = QString::number(d.day()), month = QString::number(d.month());
+    const bool monthFirst = format.indexOf(u'M') < format.indexOf(u'd');
+    return (monthFirst ? month : day) + separator + (monthFirst ? day : month) + separator + QString::number(d.year());
+  };
+  const auto typeFrom = [&](const QDate& d) {
+    qvtest::UserWindowKey(from, Qt::Key_Tab, {}, page->Edit_Search_Customer);
+    ASSERT_TRUE(from->hasFocus());
+    qvtest::UserType(from, written(d));
+    qvtest::UserWindowKey(from, Qt::Key_Tab);
+    EXPECT_EQ(from->date(), d) << written(d).toStdString() << " shown as " << from->text().toStdString();
+  };
+  // A project without revisions is always kept; the customer leaves one tower out.
+  Type(page->Edit_Search_Customer, "mart");
+  typeFrom(old);
+  Search();
+  EXPECT_EQ(Found(), (QStringList{"Old tower", "Office 100%", "Tower A"}));
+  // A day later, the old revision is left out.
+  typeFrom(old.addDays(1));
+  Search();
+  EXPECT_EQ(Found(), (QStringList{"Office 100%", "Tower A"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, LocaleOpenProjectTest, ::testing::Values("fr_FR", "de_DE", "en_US"));
 
 TEST_F(OpenProjectTest, TypedTextsAreBoundSoQuotesAndWildcardsAreJustSearched) {
   const struct {

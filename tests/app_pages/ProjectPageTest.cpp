@@ -13,7 +13,9 @@
 #include "tests/support/EntryWays.h"
 #include "tests/support/FirebirdServer.h"
 #include "tests/support/Skips.h"
+#include "tests/support/ScopedLocale.h"
 #include "tests/support/TestNamespace.h"
+#include "tests/support/UserGestures.h"
 
 namespace {
 
@@ -102,6 +104,43 @@ TEST_F(ProjectPageTest, ARevisionWithoutADateShowsAnEmptyDatePicker) {
     ASSERT_NE(Form_Draw->CurrentPage.data(), page) << "the page was left unchanged";
   }
   EXPECT_TRUE(answerer.Texts.isEmpty()) << answerer.Texts.join('|').toStdString();
+}
+
+// The revision's date typed as the picker shows it on a French, German or American desktop,
+// reached with Tab and left with Tab, is the date NEXT stores.
+TEST_F(ProjectPageTest, ARevisionDateTypedAsShownIsTheDateStored) {
+  const struct {
+    const char* locale;
+    const char* typed;
+    QDate stored;
+  } cases[] = {{"fr_FR", "15/03/2024", {2024, 3, 15}},
+               {"de_DE", "15.03.2024", {2024, 3, 15}},
+               {"de_DE", "5.3.2024", {2024, 3, 5}},
+               {"en_US", "10/28/2026", {2026, 10, 28}}};
+  int project = 41;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.locale) + " " + c.typed);
+    const qvtest::ScopedLocale locale(c.locale);
+    NewProject();  // the pages are made under the desktop's format
+    TAA_DBDateTimePicker* picker = page->AA_DBDateTimePicker_Date;
+    // The control the Tab comes from: the one before the picker in the focus chain.
+    QWidget* before = picker->previousInFocusChain();
+    while (before && before != picker &&
+           (picker->isAncestorOf(before) || !before->isVisible() || !before->isEnabled() ||
+            !(before->focusPolicy() & Qt::TabFocus)))
+      before = before->previousInFocusChain();
+    ASSERT_TRUE(before && before != picker);
+    qvtest::UserWindowKey(picker, Qt::Key_Tab, {}, before);
+    ASSERT_TRUE(picker->hasFocus());
+    qvtest::UserType(picker, QString::fromLatin1(c.typed));
+    qvtest::UserWindowKey(picker, Qt::Key_Tab);
+    qvtest::UserClick(Form_Draw->AA_Button_Next);
+    QApplication::processEvents();
+    ASSERT_NE(Form_Draw->CurrentPage.data(), page) << answerer.Texts.join('|').toStdString();
+    EXPECT_EQ(Read(QString("SELECT RE_DATE FROM REVISION WHERE PR_ID = %1").arg(project)).toDate(), c.stored);
+    FreeApplicationObjects();
+    ++project;
+  }
 }
 
 TEST_F(ProjectPageTest, TheLastIdentifiedUserBecomesANewProjectsUser) {

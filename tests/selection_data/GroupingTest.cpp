@@ -14,6 +14,7 @@
 #include "platform/ibx/IBQuery.h"
 #include "platform/ibx/IBSQL.h"
 #include "selection/uSelection_Sql.h"
+#include "selection/uSelection_Exceptions.h"
 #include "tests/selection_data/SelectionFixture.h"
 #include "tests/support/ScopedLocale.h"
 #include "tests/support/ShippedLanguages.h"
@@ -384,8 +385,21 @@ TEST_F(GroupingTest, AssigningLinesWritesTheirGroupingAndResetsIt) {
   TDataModule_Selection::TSelectedRows selected{sel->MemT_Selection->Bookmark()};
   goToLine(41);
   selected << sel->MemT_Selection->Bookmark();
+  // Grouping 2 holds a line of another range: the lines are refused, nothing is stored, its
+  // drawings stay.
+  const QString unmixed = snapshot();
+  EXPECT_THROW(sel->AssignLinesToGroup(2, {}, &selected, false), EGroupingRefused);
+  EXPECT_EQ(snapshot(), unmixed);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM INDOOR_UNIT_SELECTION WHERE GR_ID = 2"), 1);
+  // Once that line is out, they go in.
+  Exec(userPath, {"UPDATE INDOOR_UNIT_SELECTION SET GR_ID = NULL WHERE IS_ID = 21"});
+  LoadSelection();
+  goToLine(11);
+  selected = {sel->MemT_Selection->Bookmark()};
+  goToLine(41);
+  selected << sel->MemT_Selection->Bookmark();
   sel->AssignLinesToGroup(2, {}, &selected, false);
-  EXPECT_EQ(count("SELECT COUNT(*) FROM INDOOR_UNIT_SELECTION WHERE GR_ID = 2"), 3);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM INDOOR_UNIT_SELECTION WHERE GR_ID = 2"), 2);
   EXPECT_EQ(count("SELECT GR_ID FROM INDOOR_UNIT_SELECTION WHERE IS_ID = 12"), 1);
   EXPECT_EQ(count("SELECT COUNT(*) FROM DRAWING WHERE GR_ID = 2"), 0);
   goToLine(41);

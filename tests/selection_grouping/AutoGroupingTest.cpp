@@ -100,6 +100,11 @@ INSTANTIATE_TEST_SUITE_P(
              {{1, 1}, {1, 1}, {1, 1}, {1, 1}, {1, 1}, {1, 1}, {1, 1}, {1, 1}, {1, 1}, {1, 1}, {1}}, kKelda,
              TAutoGroupMode::All, true, {{"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"}, {"11"}},
              {"- Number of IU in grouping reached 8"}},
+        // Nor is one that would carry the grouping past the unit limit: the grouping closes
+        // before it, so that no grouping is made that the limit refuses where it is stored.
+        Case{"ChBoxGroupPastTheUnitLimitStartsTheNextGrouping",
+             {{1}, {1}, {1}, {1}, {1}, {1}, {1}, {1, 1}, {1, 1}}, kKelda, TAutoGroupMode::All, true,
+             {{"1", "2", "3", "4", "5", "6", "7"}, {"8", "9"}}, {"- Number of IU in grouping reached 8"}},
         Case{"ChBoxGroupSplitByHorsePower", {{4, 1}, {4, 1}, {4, 1}, {4, 1}}, kKelda, TAutoGroupMode::All, true,
              {{"1", "2", "3"}, {"4"}}, {"- Maximum capacity in grouping reached 14.4"}},
         Case{"ChBoxGroupSplitByKeldaRule", {{2, 1}, {8, 1}, {2, 1}}, kKelda, TAutoGroupMode::All, true,

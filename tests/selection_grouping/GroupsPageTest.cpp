@@ -7,6 +7,8 @@
 #include <QMenu>
 #include <QTest>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "Comp/AA_DBControls/AA_DBGrid.h"
@@ -14,15 +16,20 @@
 #include "app/uDataModule_Main.h"
 #include "app/uManager.h"
 #include "app/ui/uForm_Draw.h"
+#include "app/ui/uMessage_Manager.h"
+#include "platform/data/DataSetGuards.h"
 #include "platform/data/TMemTable.h"
 #include "platform/ibx/IBDatabase.h"
 #include "platform/ibx/IBQuery.h"
 #include "selection_ui/uForm_Selection_Correction_Factors.h"
+#include "selection/uSelection_Exceptions.h"
 #include "selection/uSelection_Sql.h"
 #include "selection_ui/uForm_Selection_Groups.h"
 #include "tests/selection_grouping/SelectionUiFixture.h"
 #include "tests/support/EntryWays.h"
 #include "tests/support/MessageDialogAnswerer.h"
+#include "tests/support/ShippedLanguages.h"
+#include "tests/support/UserGestures.h"
 #include "tests/support/Waits.h"
 
 namespace qvtest {
@@ -51,13 +58,20 @@ class GroupsPageTest : public SelectionUiTest {
     ASSERT_TRUE(draw->ShowPage(Form_Selection_Groups, nullptr, true));
     ASSERT_TRUE(Settle());
   }
+  void SetUp() override {
+    SelectionUiTest::SetUp();
+    keptMaxIndoorUnits = manager->MaxIndoorUnits;
+  }
   void TearDown() override {
     delete Form_Selection_Correction_Factors.data();
     delete Form_Selection_Groups.data();
+    // The manager outlives the test: a limit lowered here must not reach the next one.
+    manager->MaxIndoorUnits = keptMaxIndoorUnits;
     SelectionUiTest::TearDown();
   }
+  int keptMaxIndoorUnits = 0;
   // Processes events until the page's focus timer has fired; false at the ceiling.
-  bool Settle() const { return TimersFired({&page()->Timer_SetFocus}); }
+  bool Settle() const { return TimersFired({&page()->Timer_SetFocus, &page()->Timer_SelectionWarning}); }
   TForm_Selection_Groups* page() const { return Form_Selection_Groups; }
   TAA_DBGrid* grid() const { return page()->AA_DBGrid_IU_Groups; }
   // The centre of data row `row` (from 0) in the room column.
@@ -292,6 +306,230 @@ TEST_F(GroupsPageTest, SelectingMoreLinesThanAGroupingTakesWarnsAndLeavesTheLast
   EXPECT_EQ(dialogs.Texts, QStringList{"Too many Indoor Units selected."});
   EXPECT_EQ(grid()->SelectedRows().Count(), 2);
   EXPECT_FALSE(grid()->SelectedRows().GetCurrentRowSelected());
+}
+
+// The lines of the first selected line's range, up to the unit limit, are all that any gesture
+// selects: Shift with the arrows, Shift with a click, Ctrl with a click, in each language; the
+// grouping made from the menu holds those only.
+class GroupsSelectionTest : public GroupsPageTest {
+ protected:
+  // Two lines of each of two ranges of product line 1, in the grid's order (range, then room:
+  // the Lobby before the Office): rows 0 and 1 (12, 11) of VRF2PKVL, rows 2 and 3 (22, 21) of
+  // VRF2PKVRT.
+  void LoadTwoRanges() {
+    LoadLines(2, {"INSERT INTO INDOOR_UNIT_SELECTION (IS_ID, RO_ID, IS_IU_TYPE, IS_TECHNOLOGY_CATEGORY, IS_IU_CODE, "
+                  "IS_POWER_MODE) VALUES (21, 1, 'QJX', 'VRF2PKVRT', 'QJX-2.0KVL3', 2)",
+                  "INSERT INTO INDOOR_UNIT_SELECTION (IS_ID, RO_ID, IS_IU_TYPE, IS_TECHNOLOGY_CATEGORY, IS_IU_CODE, "
+                  "IS_POWER_MODE) VALUES (22, 2, 'QJX', 'VRF2PKVRT', 'QJX-2.0KVL3', 2)"});
+  }
+  // A pause between two gestures, so that a click on the row clicked last is no double click.
+  static void Pause() { QTest::qWait(QApplication::doubleClickInterval() + 50); }
+  void UserRowClick(int row, Qt::KeyboardModifiers modifiers = {}, Qt::MouseButton button = Qt::LeftButton) {
+    UserClick(grid()->viewport(), RowPoint(row), modifiers, button);
+    ASSERT_TRUE(Settle());
+  }
+  void UserGridKey(Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+    UserWindowKey(grid(), key, modifiers, grid());
+    ASSERT_TRUE(Settle());
+  }
+  // IS_ID of each selected line, in the grid's order.
+  QList<int> SelectedLines() {
+    QList<int> ids;
+    TDataSet* lines = sel->MemT_Selection;
+    const TBookmarkKeeper keep(lines);
+    for (lines->First(); !lines->Eof(); lines->Next())
+      if (grid()->SelectedRows().GetCurrentRowSelected()) ids << lines->FieldByName("IS_ID")->AsInteger();
+    return ids;
+  }
+  // Right-clicks the row and clicks the menu's item of that text (a key's translation).
+  void UserMenuCommand(int row, const QString& text) {
+    UserRowClick(row, {}, Qt::RightButton);
+    QMenu* menu = page()->PopupMenu_Group;
+    ASSERT_TRUE(menu->isVisible());
+    QAction* chosen = nullptr;
+    for (QAction* a : menu->actions())
+      if (a->text().startsWith(text)) chosen = a;
+    ASSERT_NE(chosen, nullptr) << text.toStdString();
+    UserClick(menu, menu->actionGeometry(chosen).center());
+    ASSERT_TRUE(Settle());
+  }
+};
+
+TEST_F(GroupsSelectionTest, NoGestureSelectsALineOfAnotherRange) {
+  LoadTwoRanges();
+  const struct {
+    const char* name;
+    std::function<void()> gesture;
+    QList<int> selected;
+  } cases[] = {
+      {"Shift+Down three times",
+       [&] {
+         UserRowClick(0);
+         for (int i = 0; i < 3; ++i) UserGridKey(Qt::Key_Down, Qt::ShiftModifier);
+       },
+       {12, 11}},
+      {"Shift+click on the last line",
+       [&] {
+         UserRowClick(0);
+         UserRowClick(3, Qt::ShiftModifier);
+       },
+       {12, 11}},
+      {"Shift+click, then Shift+Up back over the other range",
+       [&] {
+         UserRowClick(0);
+         UserRowClick(3, Qt::ShiftModifier);
+         UserGridKey(Qt::Key_Up, Qt::ShiftModifier);
+       },
+       {12, 11}},
+      {"Ctrl+click on a line of the other range",
+       [&] {
+         UserRowClick(1);
+         UserRowClick(2, Qt::ControlModifier);
+       },
+       {11}},
+      {"Shift+Up from the other range",
+       [&] {
+         UserRowClick(3);
+         for (int i = 0; i < 3; ++i) UserGridKey(Qt::Key_Up, Qt::ShiftModifier);
+       },
+       {22, 21}},
+      {"Ctrl+click off both lines, then on the other range",
+       [&] {
+         UserRowClick(0);
+         UserRowClick(1, Qt::ControlModifier);
+         UserRowClick(0, Qt::ControlModifier);
+         UserRowClick(1, Qt::ControlModifier);
+         UserRowClick(2, Qt::ControlModifier);
+       },
+       {22}},
+  };
+  ShippedLanguages languages;
+  for (quint32 language : {i18n::DefaultLanguageID, quint32(1036), quint32(1031)}) {
+    ASSERT_TRUE((*languages).SetLanguageID(language));
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + " in " + std::to_string(language));
+      grid()->ClearSelectedRows();
+      Pause();
+      c.gesture();
+      EXPECT_EQ(SelectedLines(), c.selected);
+    }
+  }
+  EXPECT_EQ(dialogs.Shown, 0) << dialogs.Texts.join(u'|').toStdString();
+
+  // The grouping made of the Shift+Down selection holds the first range's lines only.
+  grid()->ClearSelectedRows();
+  Pause();
+  UserRowClick(0);
+  for (int i = 0; i < 3; ++i) UserGridKey(Qt::Key_Down, Qt::ShiftModifier);
+  UserMenuCommand(0, Manager->GetText("_Text_Group_New_Group"));
+  const int group = committed("SELECT COALESCE(GR_ID, 0) FROM INDOOR_UNIT_SELECTION WHERE IS_ID = 11").toInt();
+  EXPECT_GT(group, 0);
+  EXPECT_EQ(committed("SELECT COALESCE(GR_ID, 0) FROM INDOOR_UNIT_SELECTION WHERE IS_ID = 12").toInt(), group);
+  EXPECT_EQ(committed("SELECT COUNT(*) FROM INDOOR_UNIT_SELECTION WHERE GR_ID IS NOT NULL").toInt(), 2);
+
+  // Asked by the program, a grouping of both ranges is refused where it is stored: no row stays.
+  EXPECT_THROW(SelectionServices().CreateGroup({"21", "12"}, QString()), EGroupingRefused);
+  EXPECT_EQ(committed("SELECT COUNT(*) FROM GROUPS").toInt(), 1);
+  EXPECT_EQ(committed("SELECT COUNT(*) FROM INDOOR_UNIT_SELECTION WHERE GR_ID IS NOT NULL").toInt(), 2);
+}
+
+// A grouping of both ranges stored before the rule held (or imported) goes no further than the
+// groupings step: NEXT stays shut and says why, in each language; the correction factors never
+// calculate it.
+TEST_F(GroupsSelectionTest, AStoredGroupingOfTwoRangesKeepsNextShutAndSaysWhy) {
+  LoadLines(2, {"INSERT INTO GROUPS (GR_ID, GR_SHORT_NAME, GR_CALCULATED, GR_OU_CODE) VALUES "
+                "(5, 'Old', 1, 'VRO-8KVL2')",
+                "INSERT INTO INDOOR_UNIT_SELECTION (IS_ID, RO_ID, GR_ID, IS_IU_TYPE, IS_TECHNOLOGY_CATEGORY, "
+                "IS_IU_CODE, IS_POWER_MODE) VALUES (21, 1, 5, 'QJX', 'VRF2PKVRT', 'QJX-2.0KVL3', 2)",
+                "UPDATE INDOOR_UNIT_SELECTION SET GR_ID = 5"});
+  ShippedLanguages languages;
+  for (quint32 language : {i18n::DefaultLanguageID, quint32(1036), quint32(1031)}) {
+    SCOPED_TRACE(language);
+    ASSERT_TRUE((*languages).SetLanguageID(language));
+    page()->RefreshGroupsPage();
+    EXPECT_FALSE(page()->NextEnabled);
+    EXPECT_EQ(MessageManager()->LastMessage, Manager->GetText("_MsgErr_Grouping_Two_Categories"));
+    UserClick(draw->AA_Button_Next);
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(draw->CurrentPage.data(), static_cast<TForm_Main*>(page()));
+  }
+}
+
+// Past the unit limit no gesture selects a line more, and the user is told once, in the
+// language chosen.
+TEST_F(GroupsSelectionTest, NoGestureSelectsMoreLinesThanAGroupingTakes) {
+  manager->MaxIndoorUnits = 2;
+  LoadLines(4);
+  dialogs.Default = MessageDialogAnswerer::Close(mrOk);
+  const struct {
+    const char* name;
+    std::function<void()> gesture;
+    int warnings;  // one a gesture that met the limit
+  } cases[] = {
+      {"Shift+Down three times",
+       [&] {
+         UserRowClick(0);
+         for (int i = 0; i < 3; ++i) UserGridKey(Qt::Key_Down, Qt::ShiftModifier);
+       },
+       2},
+      {"Shift+click on the last line",
+       [&] {
+         UserRowClick(0);
+         UserRowClick(3, Qt::ShiftModifier);
+       },
+       1},
+      {"Ctrl+click on a third line",
+       [&] {
+         UserRowClick(0);
+         UserRowClick(1, Qt::ControlModifier);
+         UserRowClick(3, Qt::ControlModifier);
+       },
+       1},
+  };
+  ShippedLanguages languages;
+  for (quint32 language : {i18n::DefaultLanguageID, quint32(1036), quint32(1031)}) {
+    ASSERT_TRUE((*languages).SetLanguageID(language));
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + " in " + std::to_string(language));
+      grid()->ClearSelectedRows();
+      dialogs.Texts.clear();
+      Pause();
+      c.gesture();
+      EXPECT_EQ(grid()->SelectedRows().Count(), 2);
+      EXPECT_EQ(dialogs.Texts, QStringList(c.warnings, Manager->GetText("_MsgWarn0001")));
+    }
+  }
+  EXPECT_EQ(dialogs.Texts.value(0), QStringLiteral("Zu viele Innengeräte ausgewählt."));
+}
+
+// Where a grouping is stored, lines that would pass its limit are refused with the same words,
+// whatever chose them: a move from the menu onto a full grouping stores nothing.
+TEST_F(GroupsSelectionTest, AMoveOntoAFullGroupingIsRefusedAndStoresNothing) {
+  manager->MaxIndoorUnits = 2;
+  LoadLines(3);
+  dialogs.Default = MessageDialogAnswerer::Close(mrOk);
+  ASSERT_FALSE(SelectionServices().CreateGroup({"11", "12"}, QString()).isEmpty());
+  ASSERT_TRUE(Settle());
+  const int full = committed("SELECT GR_ID FROM INDOOR_UNIT_SELECTION WHERE IS_ID = 11").toInt();
+  const QString name = StoredName(full).toString();
+  TDataSet* lines = sel->MemT_Selection;
+  int row = 0;
+  for (lines->First(); !lines->Eof() && lines->FieldByName("IS_ID")->AsInteger() != 13; lines->Next()) ++row;
+  ShippedLanguages languages;
+  for (quint32 language : {i18n::DefaultLanguageID, quint32(1036), quint32(1031)}) {
+    SCOPED_TRACE(language);
+    ASSERT_TRUE((*languages).SetLanguageID(language));
+    grid()->ClearSelectedRows();
+    dialogs.Texts.clear();
+    Pause();
+    UserRowClick(row);
+    UserMenuCommand(row, name);
+    EXPECT_EQ(dialogs.Texts, QStringList{Manager->GetText("_MsgWarn0001")});
+    EXPECT_EQ(StoredGroups(3), (QList<int>{full, full, 0}));
+  }
+  // The program's own request for a third line is refused the same way.
+  EXPECT_THROW(sel->AssignLinesToGroup(full, {"13"}, nullptr, true), EGroupingRefused);
+  EXPECT_EQ(StoredGroups(3), (QList<int>{full, full, 0}));
 }
 
 // NEXT on product line 1 goes on to product line 128 on the same page once every line of 1 is

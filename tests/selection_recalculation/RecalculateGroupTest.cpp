@@ -12,6 +12,7 @@
 #include "selection/uSelection_Exceptions.h"
 #include "tests/selection_recalculation/RecalculationFixture.h"
 #include "tests/support/ScopedLocale.h"
+#include "tests/support/ShippedLanguages.h"
 
 namespace qvtest {
 namespace {
@@ -141,6 +142,55 @@ TEST_F(RecalculationTest, AChooserThatTakesNoneEndsWithoutAUnit) {
 // KELDA_VRF lines keep their units even when selected by load. Two QJX-2.0 (4 HP): the
 // 2.5 HP unit allows 3.25 HP; KVO-4KDV1 (maximum 5.2 HP) takes them and gives its
 // maximum capacity, 12.6 x 1.12 = 14.1 kW heating.
+// A grouping that mixes two ranges, or holds more lines than its product line's groupings take
+// (stored before the rule held, or imported), gets no unit, not even the one it was stored with:
+// the calculation says why in the user's language, whatever the mode.
+class RefusedGroupingTest : public RecalculationTest {
+ protected:
+  void ExpectRefused(const std::vector<LineSpec>& lines, int mode, const char* reason,
+                     const QStringList& groupAssignments = {}) {
+    Load(lines, groupAssignments);
+    ShippedLanguages languages;
+    for (quint32 language : {i18n::DefaultLanguageID, quint32(1036), quint32(1031)}) {
+      SCOPED_TRACE(language);
+      ASSERT_TRUE((*languages).SetLanguageID(language));
+      failures.clear();
+      EXPECT_FALSE(Recalculate(mode));
+      EXPECT_TRUE(!calc->HeatingCandidates->Active() || calc->HeatingCandidates->IsEmpty());
+      EXPECT_TRUE(!calc->CoolingCandidates->Active() || calc->CoolingCandidates->IsEmpty());
+      EXPECT_TRUE(calc->Worker->NoOutdoorUnitFound);
+      EXPECT_EQ(failures, QStringList{TRecalculateGroup("_MsgErr_OU_Find") + kCrLfInRecalculateGroup +
+                                      TRecalculateGroup(reason) + kCrLfInRecalculateGroup +
+                                      TRecalculateGroup("_MsgErr_Make_More_Groups")});
+      // The language's own words, not a key.
+      EXPECT_FALSE(TRecalculateGroup(reason).isEmpty());
+      EXPECT_FALSE(TRecalculateGroup(reason).startsWith(u'_'));
+    }
+  }
+};
+
+TEST_F(RefusedGroupingTest, TwoRangesByReference) {
+  ExpectRefused({givenInRecalculateGroup("VRF2PKVL", "QJX", "QJX-2.0KVL3"),
+                 givenInRecalculateGroup("VRF2PKVRT", "QJX", "QJX-2.0KVL3")},
+                rmGivenUnits, "_MsgErr_Grouping_Two_Categories");
+}
+
+TEST_F(RefusedGroupingTest, TwoRangesByLoad) {
+  ExpectRefused({heatLoad("VRF2PKVL", "QJX", 3.0), heatLoad("VRF2PKVRT", "QJX", 3.0)}, rmByLoad,
+                "_MsgErr_Grouping_Two_Categories");
+}
+
+TEST_F(RefusedGroupingTest, TwoRangesStoredAsCalculated) {
+  ExpectRefused({givenInRecalculateGroup("VRF2PKVL", "QJX", "QJX-2.0KVL3"),
+                 givenInRecalculateGroup("VRF2PKVRT", "QJX", "QJX-2.0KVL3")},
+                rmGivenUnits, "_MsgErr_Grouping_Two_Categories", {"GR_CALCULATED = 1", "GR_OU_CODE = 'VRO-8KVL2'"});
+}
+
+TEST_F(RefusedGroupingTest, NineLinesOfARangeOfEight) {
+  ExpectRefused(times(9, givenInRecalculateGroup("KELDA_VRF", "QJX", "QJX-1.0KVL3")), rmGivenUnits,
+                "_MsgErr_IU_Number_Too_High");
+}
+
 TEST_F(RecalculationTest, KeldaVrfKeepsItsIndoorUnitsAndUsesTheMaximumCapacity) {
   Load(times(2, givenInRecalculateGroup("KELDA_VRF", "QJX", "QJX-2.0KVL3")));
   ASSERT_TRUE(Recalculate(rmByLoad)) << failures.join("|").toStdString();

@@ -1,13 +1,20 @@
 // The indoor-unit step: its grid, rooms, unit counts, loads, the product-line loop and the tip
 // window, driven by keys and clicks on the started program.
 #include <QMenu>
+#include <QProgressBar>
 #include <QScopeGuard>
+
+#include <csignal>
+#include <unistd.h>
 
 #include "Comp/AA_DBControls/AA_DBGridEdit.h"
 #include "app/uManager.h"
+#include "app/ui/uProgressPanel.h"
 #include "platform/i18n/LangManager.h"
+#include "platform/sys/ShutdownWatcher.h"
 
 #include "tests/selection_ui/IndoorStepFixture.h"
+#include "tests/support/UserGestures.h"
 
 namespace {
 
@@ -295,6 +302,104 @@ TEST_F(IndoorStepTest, TheContextMenuFollowsTheLine) {
   EXPECT_FALSE(Form_Selection->pm_Combination_Selection->isVisible());
   EXPECT_FALSE(Form_Selection->pm_Load_Calculation->isVisible()) << "by reference";
   EXPECT_TRUE(Form_Selection->pm_Extra) << "Tessaly lines offer their migration";
+}
+
+}  // namespace
+
+namespace {
+
+// Types into the current line's cell as the keyboard does, through the window: the cell's editor
+// opened, its text replaced, then Enter.
+void UserTypeIntoCell(TAA_DBGrid* g, const QString& field, const QString& text) {
+  for (int i = 0; i < g->Columns().Count(); ++i)
+    if (g->Columns()[i]->FieldName() == field) g->SetSelectedIndex(i);
+  g->setFocus();
+  g->ShowEditor();
+  QApplication::processEvents();
+  QWidget* target = g;
+  if (QLineEdit* editor = g->Editor(); editor && editor->isVisible()) {
+    editor->setFocus();
+    editor->selectAll();  // the first key replaces the old text
+    target = editor;
+  }
+  qvtest::UserType(target, text);
+  qvtest::UserWindowKey(target, Qt::Key_Return);
+  QApplication::processEvents();
+}
+
+// A unit count past the most units an outdoor unit of the catalogue takes (a mistyped 4500) is
+// refused at once, in the user's language: no line is made, the room keeps its count. The most
+// itself is taken.
+TEST_F(IndoorStepTest, AUnitCountNoOutdoorUnitTakesIsRefusedInTheUsersLanguage) {
+  auto& lang = i18n::LangManager();
+  lang.ScanForLangFiles(QStringLiteral(QV_LANGUAGE_DIR));
+  const auto english = qScopeGuard([&lang] { lang.SetLanguageID(i18n::DefaultLanguageID); });
+  enter(2, 1);
+  ASSERT_TRUE(goToRoomLine(0));
+  const int room = lines()->FieldByName("RO_ID")->AsInteger();
+  const int most = Manager->MaxIndoorUnits;
+  ASSERT_EQ(most, 64) << "the catalogue's largest outdoor unit";
+  const struct {
+    quint32 id;
+    const char* said;
+  } cases[] = {{i18n::DefaultLanguageID, "A room takes 1 to 64 indoor units: no outdoor unit takes more."},
+               {1036, "Une pièce reçoit de 1 à 64 unités intérieures : aucune unité extérieure n'en accepte davantage."},
+               {1031, "Ein Raum erhält 1 bis 64 Innengeräte: Kein Außengerät versorgt mehr."}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    ASSERT_TRUE(lang.SetLanguageID(c.id));
+    dialogs.clear();
+    ASSERT_TRUE(lines()->Locate("RO_ID", room));
+    UserTypeIntoCell(grid(), "RO_NUMBER_OF_IU", "4500");
+    EXPECT_EQ(dialogs, QStringList{QString::fromUtf8(c.said)});
+    EXPECT_EQ(storedLines(room), 1);
+    EXPECT_EQ(visibleLines(), 1);
+    EXPECT_EQ(lines()->FieldByName("RO_NUMBER_OF_IU")->AsInteger(), 1);
+    EXPECT_EQ(committed(QStringLiteral("SELECT RO_NUMBER_OF_IU FROM ROOM WHERE RO_ID = %1").arg(room)).toInt(), 1);
+  }
+  dialogs.clear();
+  ASSERT_TRUE(lines()->Locate("RO_ID", room));
+  UserTypeIntoCell(grid(), "RO_NUMBER_OF_IU", QString::number(most));
+  EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join('|').toStdString();
+  EXPECT_EQ(storedLines(room), most);
+  EXPECT_EQ(committed(QStringLiteral("SELECT RO_NUMBER_OF_IU FROM ROOM WHERE RO_ID = %1").arg(room)).toInt(), most);
+}
+
+// Making a room's lines shows its progress in the window, and SIGTERM meanwhile stops it with the
+// room as it was stored: no line of the new count, the old count, the window closing at the
+// system's request.
+TEST_F(IndoorStepTest, SigtermWhileARoomsLinesAreMadeLeavesTheRoomAsItWas) {
+  enter(2, 1);
+  ASSERT_TRUE(goToRoomLine(0));
+  const int room = lines()->FieldByName("RO_ID")->AsInteger();
+  sys::TShutdownWatcher watcher;
+  ASSERT_TRUE(watcher.IsActive());
+  bool closed = false;
+  QObject::connect(&watcher, &sys::TShutdownWatcher::closeRequested, Form_Draw, [&closed] {
+    closed = Form_Draw->CloseAtSystemRequest();
+  });
+  // The panel exists before the work (made once per window) so that its bar can be watched.
+  WindowProgress().Begin(Form_Draw, QString(), 0);
+  WindowProgress().End();
+  TProgressPanel* panel = WindowProgress().Panel();
+  ASSERT_NE(panel, nullptr);
+  constexpr int kSignalAt = 5;
+  int highest = -1;
+  QString said;
+  QObject::connect(panel->ProgressBar_Work, &QProgressBar::valueChanged, panel, [&](int value) {
+    said = panel->Label_Progress->text();
+    highest = std::max(highest, value);
+    if (value == kSignalAt) ::kill(::getpid(), SIGTERM);
+  });
+  UserTypeIntoCell(grid(), "RO_NUMBER_OF_IU", "40");
+  EXPECT_EQ(said, QString::fromUtf8("Adding the room's indoor units\u2026"));
+  EXPECT_GE(highest, kSignalAt);
+  EXPECT_LE(highest, kSignalAt + 1);
+  EXPECT_EQ(storedLines(room), 1);
+  EXPECT_EQ(committed(QStringLiteral("SELECT RO_NUMBER_OF_IU FROM ROOM WHERE RO_ID = %1").arg(room)).toInt(), 1);
+  EXPECT_EQ(visibleLines(), 1);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return closed; }, 5000));
+  EXPECT_TRUE(watcher.Ending());
 }
 
 }  // namespace

@@ -31,7 +31,10 @@ namespace qvtest {
     add(&Form_Selection->Timer_SetFocus);
     add(&Form_Selection->Timer_Event_Change_IS_IU_CODE);
   }
-  if (Form_Selection_Groups) add(&Form_Selection_Groups->Timer_SetFocus);
+  if (Form_Selection_Groups) {
+    add(&Form_Selection_Groups->Timer_SetFocus);
+    add(&Form_Selection_Groups->Timer_SelectionWarning);
+  }
   if (Form_Selection_Correction_Factors) add(&Form_Selection_Correction_Factors->Timer_SpinEdit_Change);
   if (Form_Selection_Outdoor_Unit) {
     add(&Form_Selection_Outdoor_Unit->Timer_IU_Code_Change);

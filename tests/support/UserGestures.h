@@ -20,10 +20,15 @@ inline QPoint GesturePoint(QWidget* widget, QPoint at) {
   return widget->window()->mapFromGlobal(widget->mapToGlobal(at));
 }
 
-// Press and release of the left button at the widget's place.
-inline void UserClick(QWidget* widget, QPoint at = {}) {
+// Press and release of a button (the left by default) at the widget's place, with the keys held:
+// two deliveries, with what the press posted handled before the release, as a hand is slower
+// than the event loop.
+inline void UserClick(QWidget* widget, QPoint at = {}, Qt::KeyboardModifiers modifiers = {},
+                      Qt::MouseButton button = Qt::LeftButton) {
   QWindow* window = GestureWindow(widget);
-  QTest::mouseClick(window, Qt::LeftButton, {}, GesturePoint(widget, at));
+  const QPoint point = GesturePoint(widget, at);
+  QTest::mousePress(window, button, modifiers, point);
+  QTest::mouseRelease(window, button, modifiers, point);
 }
 
 // A double click: press, release, press (with the double click), release.
@@ -36,6 +41,24 @@ inline void UserDoubleClick(QWidget* widget, QPoint at = {}) {
 inline void UserKey(QWidget* focus, Qt::Key key) {
   focus->setFocus(Qt::OtherFocusReason);
   QTest::keyClick(focus, key);
+}
+
+// A key with the keys held, pressed in the widget's window: the window hands it to the widget
+// with the focus (given to `focus` first when it is set), as the keyboard does.
+inline void UserWindowKey(QWidget* widget, Qt::Key key, Qt::KeyboardModifiers modifiers = {}, QWidget* focus = nullptr) {
+  QWindow* window = GestureWindow(widget);
+  if (focus) focus->setFocus(Qt::OtherFocusReason);
+  QTest::keyClick(window, key, modifiers);
+}
+
+// Text typed in the widget's window, character by character, to the widget with the focus.
+inline void UserType(QWidget* widget, const QString& text) {
+  QWindow* window = GestureWindow(widget);
+  for (const QChar c : text) {
+    const char latin = c.toLatin1();
+    const Qt::Key key = latin >= 'a' && latin <= 'z' ? Qt::Key(Qt::Key_A + (latin - 'a')) : Qt::Key(c.toUpper().unicode());
+    QTest::sendKeyEvent(QTest::Click, window, key, QString(c), Qt::NoModifier);
+  }
 }
 
 }  // namespace qvtest
