@@ -21,6 +21,7 @@
 #include "Comp/AA_Fonctions.h"
 #include "Comp/AA_Registry.h"
 #include "Comp/ui/AA_ButtonEx.h"
+#include "Comp/ui/CaptionButton.h"
 #include "app/uCoreServices.h"
 #include "app/uDataModule_Main.h"
 #include "app/uDataModule_Parameters.h"
@@ -259,7 +260,16 @@ void TForm_Piping_Drawing::FormCreate() {
   // Shown after a run: an open popup is filled again with what the run found.
   Drawing->Document().WarningPopups.ShowPiping = [this] {
     if (!Form_Piping_Recommendation) {
+      const quint8 level = Drawing->Document().RecommendationLevel;
+      if (level == RecommendationClosedAt) return;
+      RecommendationClosedAt = 0;
       TForm_Ancestor_Popup::TogglePopup(Drawing, Form_Piping_Recommendation, false);
+      if (TCaptionButton* close = Form_Piping_Recommendation ? Form_Piping_Recommendation->CaptionButton_Close : nullptr) {
+        close->OnClick = [this, popup = QPointer<TForm_Piping_Recommendation>(Form_Piping_Recommendation)](QObject*) {
+          RecommendationClosedAt = Drawing->Document().RecommendationLevel;
+          if (popup) popup->close();
+        };
+      }
       return;
     }
     Form_Piping_Recommendation->InitPopup(Drawing);
@@ -521,6 +531,7 @@ void TForm_Piping_Drawing::MessageTick() {
 
 void TForm_Piping_Drawing::CheckMessageTick() {
   const quint8 recommendation = Drawing->Document().RecommendationLevel, rules = Drawing->Document().RuleWarningLevel;
+  if (recommendation == 0) RecommendationClosedAt = 0;
   const bool pending = (recommendation != 0 && !Form_Piping_Recommendation) ||
                        (rules != 0 && !Form_Piping_Drawing_Properties);
   BlinkOn = pending && !BlinkOn;
