@@ -354,10 +354,9 @@ void TForm_Piping_Drawing::ApplyCellZoom(bool fit) {
   XiTrackBar_Zoom->setValue(static_cast<int>(RoundHalfEven(zoom * 100)));
   Edit_Zoom->setText(ZoomText(zoom));
   processMessages();
-  // Hidden while the sheet is redrawn; shown again only if it was (a zoom after the page was
-  // left must not bring the sheet over the next page).
-  const bool shown = !AA_PanelStd_Control->isHidden();
-  AA_PanelStd_Control->hide();
+  // Not painted while the sheet is laid out again; never hidden, which would move the keyboard
+  // from the label being typed in to the next control of the page (the zoom box).
+  AA_PanelStd_Control->setUpdatesEnabled(false);
   if (Drawing->DrawingManager()) {
     Drawing->SetZoom(zoom, false, true);
     Drawing->ApplyZoom();
@@ -365,7 +364,7 @@ void TForm_Piping_Drawing::ApplyCellZoom(bool fit) {
     AA_DrawingManager_Pipe->SetZoom(zoom);
     AA_Drawing_Pipe->resize(int(std::lround(3600 * zoom)), int(std::lround(2688 * zoom)));
   }
-  AA_PanelStd_Control->setVisible(shown);
+  AA_PanelStd_Control->setUpdatesEnabled(true);
 }
 
 void TForm_Piping_Drawing::ApplyGOZoom(bool fit) {
