@@ -33,6 +33,9 @@ struct ShownWindow {
 QPointer<TForm_Ancestor_Popup> shownPopup;
 
 TEST(KeyboardStays, WhenTheProgramShowsAWindowOnItsOwn) {
+  if (QGuiApplication::platformName() != QLatin1String("xcb"))
+    GTEST_SKIP() << "the keyboard moves between windows as a window manager moves it: runs on the desktop "
+                    "(scripts/on-desktop)";
   const ShownWindow cases[] = {
       {"the indoor-unit step's technology tip",
        [](QWidget*) -> QWidget* {
