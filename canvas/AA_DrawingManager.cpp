@@ -709,6 +709,12 @@ bool TAA_LabelEditor::eventFilter(QObject* watched, QEvent* event) {
       parentWidget()->setFocus(Qt::OtherFocusReason);
       return true;
     }
+    // Escape gives the edit up: the label keeps its value and the sheet the keyboard.
+    if (key->key() == Qt::Key_Escape) {
+      edit_->document()->setModified(false);
+      parentWidget()->setFocus(Qt::OtherFocusReason);
+      return true;
+    }
     if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
       TAA_Label* label = label_;
       const bool backward = key->key() == Qt::Key_Backtab || (key->modifiers() & Qt::ShiftModifier);

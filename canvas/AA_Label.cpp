@@ -414,6 +414,11 @@ void TAA_Label::CloseEditor() {
   TAA_LabelEditor* editor = editor_;
   editor_ = nullptr;
   editor->Detach();
+  // The keyboard goes back to the sheet, not on to the window's next control (the zoom box), and
+  // the window (active or not) keeps no focus on the editor about to be freed.
+  const QWidget* focus = editor->window()->focusWidget();
+  if (focus && (focus == editor || editor->isAncestorOf(focus)) && editor->parentWidget())
+    editor->parentWidget()->setFocus(Qt::OtherFocusReason);
   editor->hide();
   editor->deleteLater();
 }

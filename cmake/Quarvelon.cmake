@@ -177,6 +177,51 @@ function(qv_test name)
   target_link_libraries(${name} PRIVATE qv_test_support ${_A_DEPS} ${_A_PRIVATE_DEPS} GTest::gtest GTest::gmock)
   add_test(NAME ${name} COMMAND ${name} --gtest_color=no)
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QV_SOURCE_DIR=${CMAKE_SOURCE_DIR}" TIMEOUT 900)
+  _qv_gesture_suites(suites ${_A_SOURCES})
+  if(suites)
+    set(filter "")
+    foreach(suite ${suites})
+      list(APPEND filter "${suite}.*" "*/${suite}.*")
+    endforeach()
+    list(JOIN filter ":" filter)
+    qv_desktop_test(${name}_desktop COMMAND ${name} --gtest_color=no --gtest_filter=${filter})
+  endif()
+endfunction()
+
+# _qv_gesture_suites(out sources...) : the suites of the sources that send gestures as the window
+# system does (those including tests/support/UserGestures.h). Read at configure time, which
+# scripts/build runs before every build.
+function(_qv_gesture_suites out)
+  set(suites "")
+  foreach(source ${ARGN})
+    get_filename_component(path ${source} ABSOLUTE)
+    if(NOT EXISTS ${path})
+      continue()
+    endif()
+    file(READ ${path} text)
+    if(NOT text MATCHES "#include \"tests/support/UserGestures\\.h\"")
+      continue()
+    endif()
+    string(REGEX MATCHALL "TEST(_F|_P)?\\([ \t\n]*[A-Za-z0-9_]+" found "${text}")
+    foreach(test ${found})
+      string(REGEX REPLACE "^TEST(_F|_P)?\\([ \t\n]*" "" suite "${test}")
+      list(APPEND suites ${suite})
+    endforeach()
+  endforeach()
+  list(REMOVE_DUPLICATES suites)
+  set(${out} ${suites} PARENT_SCOPE)
+endfunction()
+
+# qv_desktop_test(name COMMAND program args...) : a ctest test that runs on a virtual X server with
+# a window manager of its own (scripts/on-desktop), where windows are activated, focused and
+# stacked as on a user's desktop; the offscreen platform of the other tests does none of that.
+# Labelled "desktop" (ctest -L desktop runs them alone).
+function(qv_desktop_test name)
+  cmake_parse_arguments(PARSE_ARGV 1 _A "" "" "COMMAND")
+  list(POP_FRONT _A_COMMAND program)
+  add_test(NAME ${name} COMMAND ${CMAKE_SOURCE_DIR}/scripts/on-desktop $<TARGET_FILE:${program}> ${_A_COMMAND})
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "QV_SOURCE_DIR=${CMAKE_SOURCE_DIR}" TIMEOUT 900
+                       LABELS desktop SKIP_RETURN_CODE 77)
 endfunction()
 
 # qv_bench(name SOURCES ... [DEPS ...] [PRIVATE_DEPS ...]) : one Google Benchmark executable

@@ -1823,8 +1823,11 @@ void TForm_Selection::ConfigureColumns(TAA_DBGrid* grid, int mode, bool grouping
 
 // ---------------------------------------------------------------------------------------------
 
-TForm_TC_Info::TForm_TC_Info() : QWidget(nullptr, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool) {
+// Shown by the step on its own: the keyboard stays with the grid (a click closes the tip).
+TForm_TC_Info::TForm_TC_Info()
+    : QWidget(nullptr, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool | Qt::WindowDoesNotAcceptFocus) {
   setObjectName("Form_TC_Info");
+  setAttribute(Qt::WA_ShowWithoutActivating);
   setAttribute(Qt::WA_DeleteOnClose);
   setAutoFillBackground(true);
   QPalette pal = palette();

@@ -17,8 +17,13 @@
 
 QWidget* TForm_Ancestor_Popup::OwnerWindow() { return UiMainWindow(); }
 
-TForm_Ancestor_Popup::TForm_Ancestor_Popup(QWidget* owner) : QWidget(owner, Qt::Tool | Qt::FramelessWindowHint) {
+// The keyboard stays where the user types: a popup shows without becoming the active window, and
+// the window manager never gives it the keyboard (nor when another window closes); it is read,
+// clicked and scrolled with the mouse.
+TForm_Ancestor_Popup::TForm_Ancestor_Popup(QWidget* owner)
+    : QWidget(owner, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus) {
   setAttribute(Qt::WA_DeleteOnClose);
+  setAttribute(Qt::WA_ShowWithoutActivating);
   Image_Background = new TImage(this);
   Image_Background->setObjectName("Image_Background");
   Image_Background->lower();

@@ -31,9 +31,24 @@ void TAA_ToolTip::ShowAt(QWidget* control) {
     move(anchor.x() - 16, anchor.y() + 2);
   }
   if (parentWidget()) OwnerPosition = parentWidget()->window()->pos();
+  qApp->removeEventFilter(this);
+  qApp->installEventFilter(this);
   show();
   raise();
   if (AutoCloseMode && TimeOut > 0) closeTimer_.start(TimeOut);
+}
+
+bool TAA_ToolTip::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Show && isVisible()) {
+    const auto* window = qobject_cast<QWidget*>(watched);
+    if (window && window != this && window->isWindow() && window->isModal()) {
+      closeTimer_.stop();
+      hide();
+      qApp->removeEventFilter(this);
+      if (AutoFree) deleteLater();
+    }
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void TAA_ToolTip::paintEvent(QPaintEvent*) {

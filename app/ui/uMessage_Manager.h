@@ -33,6 +33,8 @@ class TAA_ToolTip : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent*) override;
+  // A modal dialog that opens ends the tip: it would float over the dialog's own texts.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   QTimer closeTimer_;

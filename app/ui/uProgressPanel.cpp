@@ -1,6 +1,7 @@
 #include "app/ui/uProgressPanel.h"
 
 #include <QApplication>
+#include <QWindow>
 #include <algorithm>
 #include <QLabel>
 #include <QProgressBar>
@@ -50,6 +51,44 @@ void TProgressPanel::Place() {
   move((window->width() - w) / 2, std::max(0, window->height() - height() - 150));
 }
 
+namespace {
+
+// Swallows the user's input to one window (its widgets and its window-system window).
+class TInputRefuser : public QObject {
+ public:
+  explicit TInputRefuser(QWidget* window) : window_(window) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::Wheel:
+      case QEvent::KeyPress:
+      case QEvent::KeyRelease:
+      case QEvent::ShortcutOverride:
+      case QEvent::Shortcut:
+      case QEvent::ContextMenu:
+      case QEvent::TouchBegin:
+      case QEvent::TouchUpdate:
+      case QEvent::TouchEnd:
+        break;
+      default:
+        return false;
+    }
+    if (!window_) return false;
+    if (auto* widget = qobject_cast<QWidget*>(watched)) return widget->window() == window_;
+    if (auto* window = qobject_cast<QWindow*>(watched)) return window == window_->windowHandle();
+    return false;
+  }
+
+ private:
+  QPointer<QWidget> window_;
+};
+
+}  // namespace
+
 void TWindowProgress::Begin(QWidget* window, const QString& text, int maximum) {
   if (depth_++ > 0) {
     // Nested work counts its own steps under the outer text.
@@ -62,6 +101,9 @@ void TWindowProgress::Begin(QWidget* window, const QString& text, int maximum) {
     panel_ = new TProgressPanel(window);
   }
   panel_->Start(text, maximum);
+  delete refuser_.data();
+  refuser_ = new TInputRefuser(window);
+  qApp->installEventFilter(refuser_);
   sincePaint_.invalidate();
   paint();
 }
@@ -76,14 +118,17 @@ bool TWindowProgress::Progress(int position) {
 
 void TWindowProgress::End() {
   if (depth_ == 0 || --depth_ > 0) return;
+  // What the user sent since the last paint is refused too, not handed to the page after the work.
+  if (refuser_) QApplication::processEvents();
+  delete refuser_.data();
   if (panel_) panel_->hide();
 }
 
 void TWindowProgress::paint() {
   sincePaint_.start();
-  // Paints, timers and the shut-down watcher's pipe are served; clicks and keys wait for the
-  // work to end.
-  QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  // Paints, timers and the shut-down watcher's pipe are served; clicks and keys in the window are
+  // refused (the filter installed by Begin).
+  QApplication::processEvents(refuser_ ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
 }
 
 TWindowProgress& WindowProgress() {

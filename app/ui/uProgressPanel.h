@@ -26,8 +26,10 @@ class TProgressPanel : public QFrame {
 
 // The main window's progress, nested: the outermost work's text stays, the bar counts the
 // innermost work's steps. Between positions the
-// window is painted again at most every PaintEveryMs (user input waits). Progress answers false
-// once the system asked the program to end.
+// window is painted again at most every PaintEveryMs. Clicks and keys made in the window while the
+// work runs are refused, never carried out once it has ended on whatever page then shows (other
+// windows, such as a question the work asks, take theirs). Progress answers false once the system
+// asked the program to end.
 class TWindowProgress {
  public:
   static constexpr int PaintEveryMs = 40;
@@ -41,6 +43,7 @@ class TWindowProgress {
   void paint();
   int depth_ = 0;
   QPointer<TProgressPanel> panel_;
+  QPointer<QObject> refuser_;  // the filter refusing the window's input while the work runs
   QElapsedTimer sincePaint_;
 };
 

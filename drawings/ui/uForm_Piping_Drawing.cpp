@@ -21,6 +21,7 @@
 #include "Comp/AA_Fonctions.h"
 #include "Comp/AA_Registry.h"
 #include "Comp/ui/AA_ButtonEx.h"
+#include "Comp/ui/CaptionButton.h"
 #include "app/uCoreServices.h"
 #include "app/uDataModule_Main.h"
 #include "app/uDataModule_Parameters.h"
@@ -260,7 +261,16 @@ void TForm_Piping_Drawing::FormCreate() {
   // Shown after a run: an open popup is filled again with what the run found.
   Drawing->Document().WarningPopups.ShowPiping = [this] {
     if (!Form_Piping_Recommendation) {
+      const quint8 level = Drawing->Document().RecommendationLevel;
+      if (level == RecommendationClosedAt) return;
+      RecommendationClosedAt = 0;
       TForm_Ancestor_Popup::TogglePopup(Drawing, Form_Piping_Recommendation, false);
+      if (TCaptionButton* close = Form_Piping_Recommendation ? Form_Piping_Recommendation->CaptionButton_Close : nullptr) {
+        close->OnClick = [this, popup = QPointer<TForm_Piping_Recommendation>(Form_Piping_Recommendation)](QObject*) {
+          RecommendationClosedAt = Drawing->Document().RecommendationLevel;
+          if (popup) popup->close();
+        };
+      }
       return;
     }
     Form_Piping_Recommendation->InitPopup(Drawing);
@@ -345,10 +355,9 @@ void TForm_Piping_Drawing::ApplyCellZoom(bool fit) {
   XiTrackBar_Zoom->setValue(static_cast<int>(RoundHalfEven(zoom * 100)));
   Edit_Zoom->setText(ZoomText(zoom));
   processMessages();
-  // Hidden while the sheet is redrawn; shown again only if it was (a zoom after the page was
-  // left must not bring the sheet over the next page).
-  const bool shown = !AA_PanelStd_Control->isHidden();
-  AA_PanelStd_Control->hide();
+  // Not painted while the sheet is laid out again; never hidden, which would move the keyboard
+  // from the label being typed in to the next control of the page (the zoom box).
+  AA_PanelStd_Control->setUpdatesEnabled(false);
   if (Drawing->DrawingManager()) {
     Drawing->SetZoom(zoom, false, true);
     Drawing->ApplyZoom();
@@ -356,7 +365,7 @@ void TForm_Piping_Drawing::ApplyCellZoom(bool fit) {
     AA_DrawingManager_Pipe->SetZoom(zoom);
     AA_Drawing_Pipe->resize(int(std::lround(3600 * zoom)), int(std::lround(2688 * zoom)));
   }
-  AA_PanelStd_Control->setVisible(shown);
+  AA_PanelStd_Control->setUpdatesEnabled(true);
 }
 
 void TForm_Piping_Drawing::ApplyGOZoom(bool fit) {
@@ -522,6 +531,7 @@ void TForm_Piping_Drawing::MessageTick() {
 
 void TForm_Piping_Drawing::CheckMessageTick() {
   const quint8 recommendation = Drawing->Document().RecommendationLevel, rules = Drawing->Document().RuleWarningLevel;
+  if (recommendation == 0) RecommendationClosedAt = 0;
   const bool pending = (recommendation != 0 && !Form_Piping_Recommendation) ||
                        (rules != 0 && !Form_Piping_Drawing_Properties);
   BlinkOn = pending && !BlinkOn;

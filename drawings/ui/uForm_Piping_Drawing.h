@@ -119,6 +119,10 @@ class TForm_Piping_Drawing : public TForm_Main {
   bool Updating = false;
   bool FitQueued = false;  // a fit asked for by a calculation request waits for the event loop
   bool BlinkOn = false;
+  // The recommendation level at which the user closed the recommendations popup (0: not closed):
+  // the popup stays closed after the runs that follow while the level stays (the Prop button
+  // blinks), and comes back when it changes.
+  quint8 RecommendationClosedAt = 0;
   bool MessageShown = false;
   // The width the fitting works with: the main window's client width, or the page's without one.
   int AvailableWidth() const;

@@ -124,8 +124,14 @@ class PagesTest : public FirebirdTest {
   void WhenDialog(std::function<void(Dialog*)> act) {
     QTimer::singleShot(0, [act] {
       auto* dialog = dynamic_cast<Dialog*>(QApplication::activeModalWidget());
-      if (!dialog) ADD_FAILURE() << "the expected dialog is not the modal window";
-      else act(dialog);
+      if (!dialog) {
+        ADD_FAILURE() << "the expected dialog is not the modal window";
+        return;
+      }
+      // On a desktop the window manager activates the dialog a moment after it shows: the user
+      // types into it once it has the keyboard.
+      EXPECT_TRUE(QTest::qWaitForWindowActive(dialog));
+      act(dialog);
     });
   }
 

@@ -1,4 +1,6 @@
+#include <QDialog>
 #include <QDir>
+#include <QPointer>
 #include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -103,6 +105,26 @@ TEST_F(ManagerFixture, SameTextTwiceReusesOneBalloonTip) {
   manager.ClearToolTips(7);
   ASSERT_EQ(manager.ToolTips().size(), 1);
   EXPECT_EQ(manager.ToolTips().first()->BackGroundColor, QColor(219, 225, 240));
+}
+
+// A page's hint goes when a modal dialog opens over the page: it would float over the dialog's
+// texts until its time ran out. A window that is not modal leaves it.
+TEST_F(ManagerFixture, AHintEndsWhenAModalDialogOpens) {
+  manager.ShowMessage("Use the right click", false, false, control, 1, 3);
+  ASSERT_EQ(manager.ToolTips().size(), 1);
+  QPointer<TAA_ToolTip> tip = manager.ToolTips().first();
+  ASSERT_TRUE(tip->isVisible());
+  QWidget plain;
+  plain.show();
+  EXPECT_TRUE(tip && tip->isVisible()) << "a window that is not modal";
+  bool hiddenInDialog = false;
+  QDialog dialog(&main);
+  QTimer::singleShot(0, &dialog, [&] {
+    hiddenInDialog = !tip || !tip->isVisible();
+    dialog.reject();
+  });
+  dialog.exec();
+  EXPECT_TRUE(hiddenInDialog);
 }
 
 // Without a message the button stays hidden and opens nothing: its window would be empty.

@@ -39,6 +39,8 @@
 #include <QTextDocument>
 #include <QXmlStreamReader>
 #include <QTest>
+#include <QGuiApplication>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -52,6 +54,7 @@
 #include "Comp/ui/AA_ButtonEx.h"
 #include "app/pages/uForm_Project.h"
 #include "app/ui/uMessage_Manager.h"
+#include "Comp/ui/CaptionButton.h"
 #include "canvas/AA_Label.h"
 #include "app/pages/uProjectPages.h"
 #include "selection/uDataModule_Selection.h"
@@ -66,6 +69,7 @@
 #include "canvas/objects/uGO_Painter.h"
 #include "controls/ui/uForm_Selection_Regulation.h"
 #include "drawings/ui/uForm_Piping_Drawing.h"
+#include "drawings/ui/uForm_Piping_Drawing_Popups.h"
 #include "drawings/electrical/uForm_Electrical_Drawing_1.h"
 #include "drawings/electrical/uForm_Electrical_Drawing_2.h"
 #include "drawings/core/uCAD_Export.h"
@@ -904,6 +908,79 @@ class Road : public qvtest::RoadFixture {
     next();
   }
   // The new drawing laid out from the grouping; the outdoor unit dragged one free column right.
+  // On a desktop, where the window manager moves the keyboard between the main window and the
+  // popups: the recommendations popup closed with its cross, a label given up with Escape,
+  // figures typed field after field with Tab as the page's tip says while the drawing is
+  // calculated after each, the popup closed again, one more figure. Each lands in its field, and
+  // the program lives on when the popup hands the keyboard back.
+  void typeLengthsAsOnADesktop(TForm_Piping_Drawing* page) {
+    const auto keys = [](const QString& text) {
+      for (QChar c : text) {
+        QWindow* window = QGuiApplication::focusWindow();
+        ASSERT_TRUE(window) << "no window has the keyboard";
+        QTest::keyClick(window, c.toLatin1());
+      }
+    };
+    const auto key = [](Qt::Key k) {
+      QWindow* window = QGuiApplication::focusWindow();
+      ASSERT_TRUE(window) << "no window has the keyboard";
+      QTest::keyClick(window, k);
+    };
+    const auto clickAt = [](QWidget* widget, QPoint at) {
+      QWidget* window = widget->window();
+      QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, window->mapFromGlobal(widget->mapToGlobal(at)));
+    };
+    const auto settle = [page] {
+      (void)QTest::qWaitFor([&] { return !page->Drawing->Document().Busy(); }, qvtest::kWaitCeilingMs);
+      QTest::qWait(150);
+    };
+    const auto closePopup = [&] {
+      if (!Form_Piping_Recommendation) return;
+      clickAt(Form_Piping_Recommendation->CaptionButton_Close, Form_Piping_Recommendation->CaptionButton_Close->rect().center());
+      EXPECT_TRUE(QTest::qWaitFor([] { return Form_Piping_Recommendation.isNull(); }, qvtest::kWaitCeilingMs));
+      settle();
+    };
+    struct Place {
+      QVariant cell;
+      int slot;
+    };
+    const auto labelAt = [page](const Place& p) -> TAA_Label* {
+      TAA_CellObject* cell = page->AA_DrawingManager_Pipe->FindCellByData(p.cell);
+      return cell ? cell->Label(p.slot) : nullptr;
+    };
+    std::vector<Place> places;
+    for (TAA_Label* l : page->AA_DrawingManager_Pipe->TabOrder())
+      for (int i = 0; i < l->Cell()->LabelSlots(); ++i)
+        if (l->Cell()->Label(i) == l) places.push_back({l->Cell()->Data, i});
+    ASSERT_GE(places.size(), 6u);
+    settle();
+    closePopup();
+    clickAt(page->AA_Drawing_Pipe, labelAt(places[1])->Bounds().center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return labelAt(places[1])->EditorOpen(); }, qvtest::kWaitCeilingMs));
+    key(Qt::Key_Escape);
+    settle();
+    clickAt(page->AA_Drawing_Pipe, labelAt(places[0])->Bounds().center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return labelAt(places[0])->EditorOpen(); }, qvtest::kWaitCeilingMs));
+    const QStringList typed = {"12", "3", "5", "1", "4"};
+    for (const QString& value : typed) {
+      keys(value);
+      key(Qt::Key_Tab);
+    }
+    key(Qt::Key_Escape);
+    settle();
+    for (int i = 0; i < typed.size(); ++i)
+      EXPECT_EQ(labelAt(places[static_cast<std::size_t>(i)])->Value(), typed[i]) << "field " << i;
+    closePopup();
+    clickAt(page->AA_Drawing_Pipe, labelAt(places[5])->Bounds().center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return labelAt(places[5])->EditorOpen(); }, qvtest::kWaitCeilingMs));
+    keys("7");
+    key(Qt::Key_Tab);
+    settle();
+    closePopup();
+    EXPECT_EQ(labelAt(places[5])->Value(), "7");
+    key(Qt::Key_Escape);
+    settle();
+  }
   void PipingDrawing() {
     arrivedAt(Form_Piping_Drawing, "piping-drawing");
     TForm_Piping_Drawing* page = Form_Piping_Drawing;
@@ -914,6 +991,7 @@ class Road : public qvtest::RoadFixture {
     TAA_Drawing* sheet = page->AA_Drawing_Pipe;
     ASSERT_TRUE(sheet->isVisible());
     EXPECT_EQ(page->Drawing->Document().Items()->RecordCount() > 6, true) << "the units, the outdoor unit and their pipes";
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) typeLengthsAsOnADesktop(page);
     // A unit's name lines under its picture stand clear of it.
     for (TAA_CellObject* c : sheet->Cells()) {
       const QRect picture = c->PictureArea().translated(c->Bounds().topLeft());

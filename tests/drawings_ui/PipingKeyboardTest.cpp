@@ -1,0 +1,198 @@
+// The piping drawing typed on as a user does on a desktop: labels edited with the keyboard while
+// the drawing's popups open, close and come back, keys sent to whatever window the window manager
+// made active.
+#include <QApplication>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QScopeGuard>
+#include <QTest>
+#include <QWindow>
+
+#include "Comp/ui/CaptionButton.h"
+#include "app/ui/uForm_Draw.h"
+#include "app/ui/uUiServices.h"
+#include "canvas/AA_CellObject.h"
+#include "canvas/AA_Label.h"
+#include "drawings/ui/uForm_Piping_Drawing.h"
+#include "drawings/ui/uForm_Piping_Drawing_Popups.h"
+#include "drawings/ui/uForm_Technical_Data.h"
+#include "selection/uDataModule_Selection.h"
+#include "tests/drawings/DrawingDocumentFixture.h"
+#include "tests/support/MessageDialogAnswerer.h"
+#include "tests/support/UserGestures.h"
+
+namespace qvtest {
+namespace {
+
+class PipingKeyboardTest : public DrawingDocumentTest {
+ protected:
+  void SetUp() override {
+    DrawingDocumentTest::SetUp();
+    Exec(userPath, {"UPDATE GROUPS SET GR_CALCULATED = 1 WHERE GR_ID = 1"});
+    savedSelection = SelectionServices();
+    SelectionServices().CurrentRevisionId = [] { return 1; };
+    DrawingServices().CurrentGroupId = [] { return 1; };
+    selection = std::make_unique<TDataModule_Selection>();
+    DataModule_Selection = selection.get();
+    drawing = std::make_unique<TDatamodule_Drawing>();
+    Datamodule_Drawing = drawing.get();
+    savedMain = UiMainWindow();
+  }
+  void TearDown() override {
+    delete Form_Piping_Recommendation.data();
+    delete Form_Piping_Drawing_Properties.data();
+    delete Form_Piping_Drawing_Legend.data();
+    delete Form_Technical_Data.data();
+    delete Form_Piping_Drawing.data();
+    SetUiMainWindow(savedMain);
+    drawing.reset();
+    Datamodule_Drawing = nullptr;
+    selection.reset();
+    DataModule_Selection = nullptr;
+    SelectionServices() = savedSelection;
+    DrawingServices().CurrentGroupId = savedServices.CurrentGroupId;
+    DrawingDocumentTest::TearDown();
+  }
+  // The piping page of grouping 1's new drawing, the program's main window as far as its popups
+  // go, entered past its entry message; the calculation of the drawing without lengths has
+  // brought up the recommendations.
+  TForm_Piping_Drawing* enteredPage() {
+    selection->OpenRevisionSelection();
+    selection->IBQ_Groups->Open();
+    if (!selection->IBQ_Groups->Locate("GR_ID", 1)) return nullptr;
+    drawing->OpenDrawings(1, 1);
+    if (!drawing->IBQ_Drawing->Locate("DR_ID", 1)) return nullptr;
+    TForm_Infos infos(TForm_Params{0, "VRF2PKVL"});
+    Form_Piping_Drawing = TForm_Ancestor::CreateWithParams<TForm_Piping_Drawing>(nullptr, &infos);
+    TForm_Piping_Drawing* page = Form_Piping_Drawing;
+    SetUiMainWindow(page);
+    page->resize(1200, 800);
+    page->FormResize();
+    page->show();
+    if (!QTest::qWaitForWindowActive(page)) return nullptr;
+    MessageDialogAnswerer answers(MessageDialogAnswerer::Close(mrOk));
+    page->EnterForward();
+    if (!QTest::qWaitFor([&] { return page->MessageShown; }, kWaitCeilingMs)) return nullptr;
+    if (!TimersFired({page->Timer_Message})) return nullptr;
+    delete Form_Piping_Drawing_Legend.data();
+    if (!QTest::qWaitFor([&] { return !page->Drawing->Document().Busy(); }, kWaitCeilingMs)) return nullptr;
+    return page;
+  }
+  // Keys as the window system delivers them: to the window that has the keyboard, whichever
+  // that is, and in it to its focus widget.
+  static void type(const QString& keys) {
+    for (QChar c : keys) {
+      QWindow* window = QGuiApplication::focusWindow();
+      ASSERT_TRUE(window) << "no window has the keyboard";
+      QTest::keyClick(window, c.toLatin1());
+    }
+  }
+  static void press(Qt::Key key) {
+    QWindow* window = QGuiApplication::focusWindow();
+    ASSERT_TRUE(window) << "no window has the keyboard";
+    QTest::keyClick(window, key);
+  }
+  // Lets the window manager and the drawing's calculation answer.
+  static void settle(TForm_Piping_Drawing* page) {
+    (void)QTest::qWaitFor([&] { return !page->Drawing->Document().Busy(); }, kWaitCeilingMs);
+    QTest::qWait(150);
+  }
+  // The editable labels of the sheet in the order Tab walks them.
+  static TAA_LabelList labels(TForm_Piping_Drawing* page) { return page->AA_DrawingManager_Pipe->TabOrder(); }
+  static void clickLabel(TForm_Piping_Drawing* page, TAA_Label* label) {
+    UserClick(page->AA_Drawing_Pipe, label->Bounds().center());
+  }
+  static TAA_Label* editedLabel(TForm_Piping_Drawing* page) {
+    for (TAA_Label* l : labels(page))
+      if (l->EditorOpen()) return l;
+    return nullptr;
+  }
+
+  TSelectionServices savedSelection;
+  std::unique_ptr<TDataModule_Selection> selection;
+  std::unique_ptr<TDatamodule_Drawing> drawing;
+  QWidget* savedMain = nullptr;
+};
+
+// A label of the sheet by its cell and slot, which stay when the labels are made again.
+struct LabelPlace {
+  QVariant cell;
+  int slot = -1;
+};
+
+// Lengths and heights typed field after field with Tab, as the page's tip says, while the
+// recommendations popup is closed and the calculation runs after each change: every figure lands
+// in its field, and the popup's closing hands the keyboard back to a widget that still exists.
+TEST_F(PipingKeyboardTest, FiguresTypedWithTabLandInTheirFieldsAcrossThePopupsClosing) {
+  if (QGuiApplication::platformName() != QLatin1String("xcb"))
+    GTEST_SKIP() << "the keyboard moves between windows as a window manager moves it: runs on the desktop "
+                    "(scripts/on-desktop)";
+  TForm_Piping_Drawing* page = enteredPage();
+  ASSERT_TRUE(page);
+  ASSERT_TRUE(Form_Piping_Recommendation) << "a new drawing without lengths shows its recommendations";
+  UserClick(Form_Piping_Recommendation->CaptionButton_Close);
+  ASSERT_TRUE(QTest::qWaitFor([] { return Form_Piping_Recommendation.isNull(); }, kWaitCeilingMs));
+  settle(page);
+
+  const auto placeOf = [](TAA_Label* label) {
+    LabelPlace p{label->Cell()->Data, -1};
+    for (int i = 0; i < label->Cell()->LabelSlots(); ++i)
+      if (label->Cell()->Label(i) == label) p.slot = i;
+    return p;
+  };
+  const auto labelAt = [page](const LabelPlace& p) -> TAA_Label* {
+    TAA_CellObject* cell = page->AA_DrawingManager_Pipe->FindCellByData(p.cell);
+    return cell ? cell->Label(p.slot) : nullptr;
+  };
+  std::vector<LabelPlace> places;
+  for (TAA_Label* l : labels(page)) places.push_back(placeOf(l));
+  ASSERT_GE(places.size(), 6u);
+
+  // The second field clicked, then Escape: nothing changes.
+  clickLabel(page, labelAt(places[1]));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return labelAt(places[1])->EditorOpen(); }, kWaitCeilingMs));
+  const QString before = labelAt(places[1])->Value();
+  press(Qt::Key_Escape);
+  settle(page);
+  EXPECT_FALSE(labelAt(places[1])->EditorOpen());
+  EXPECT_EQ(labelAt(places[1])->Value(), before);
+
+  // The first field, and figures typed through Tab into the next ones at a typist's pace.
+  clickLabel(page, labelAt(places[0]));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return labelAt(places[0])->EditorOpen(); }, kWaitCeilingMs));
+  const QStringList typed = {"12", "3", "5", "1", "4"};
+  for (const QString& value : typed) {
+    type(value);
+    press(Qt::Key_Tab);
+  }
+  press(Qt::Key_Escape);
+  settle(page);
+  for (int i = 0; i < typed.size(); ++i) {
+    TAA_Label* label = labelAt(places[static_cast<std::size_t>(i)]);
+    ASSERT_TRUE(label);
+    EXPECT_EQ(label->Value(), typed[i]) << "field " << i;
+  }
+  if (Form_Piping_Recommendation) {
+    UserClick(Form_Piping_Recommendation->CaptionButton_Close);
+    ASSERT_TRUE(QTest::qWaitFor([] { return Form_Piping_Recommendation.isNull(); }, kWaitCeilingMs));
+  }
+  settle(page);
+
+  // The next field after the popup: its figure is kept.
+  const LabelPlace last = places[5];
+  clickLabel(page, labelAt(last));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return labelAt(last)->EditorOpen(); }, kWaitCeilingMs));
+  type("7");
+  press(Qt::Key_Tab);
+  settle(page);
+  if (Form_Piping_Recommendation) {
+    UserClick(Form_Piping_Recommendation->CaptionButton_Close);
+    settle(page);
+  }
+  ASSERT_TRUE(labelAt(last));
+  EXPECT_EQ(labelAt(last)->Value(), "7");
+}
+
+}  // namespace
+}  // namespace qvtest
