@@ -995,14 +995,18 @@ TEST_F(GridTest, HintsFollowTheColumnAndTheRecordUnderThePointer) {
     seenName = t.rooms.FieldByName("NAME")->AsString();
     if (c && c->FieldName() == "LEVEL") hint = "level of " + seenName;
   };
+  // On a desktop the pointer's move comes back from the X server a moment later.
+  const auto hintBecomes = [&](const QString& hint) {
+    return QTest::qWaitFor([&] { return grid->toolTip() == hint; }, 2000) ? hint : grid->toolTip();
+  };
   QTest::mouseMove(grid->viewport(), Centre(Col("NAME"), RowOf(3)));
-  EXPECT_EQ(grid->toolTip(), "name hint");
+  EXPECT_EQ(hintBecomes("name hint"), "name hint");
   EXPECT_EQ(seenName, "Room 3");
   EXPECT_EQ(t.rooms.RecNo(), 1);  // the current record is back
   QTest::mouseMove(grid->viewport(), Centre(Col("LEVEL"), RowOf(5)));
-  EXPECT_EQ(grid->toolTip(), "level of Room 5");
+  EXPECT_EQ(hintBecomes("level of Room 5"), "level of Room 5");
   QTest::mouseMove(grid->viewport(), Centre(Col("ID"), 0));
-  EXPECT_EQ(grid->toolTip(), "grid hint");
+  EXPECT_EQ(hintBecomes("grid hint"), "grid hint");
 }
 
 TEST_F(GridTest, TitleBalloonPointsAtTheColumnTitle) {

@@ -51,12 +51,23 @@ QStringList Lines(const QString& relative) {
   return QString::fromUtf8(file.readAll()).split(u'\n');
 }
 
-// The function a line belongs to: the last definition that starts at the line's left edge above it.
+// The function a line belongs to: the last definition that starts at the line's left edge above it,
+// or a member defined in its class's body (indented, its body opened on its line), named with the
+// class that holds it.
 QString EnclosingFunction(const QStringList& lines, int index) {
   static const QRegularExpression definition(QStringLiteral(R"(^[A-Za-z_][\w:<>,\*& ]*?\b((?:\w+::)*~?\w+)\s*\()"));
+  static const QRegularExpression member(
+      QStringLiteral(R"(^\s+[A-Za-z_][\w:<>,\*& ]*?\b(~?\w+)\s*\([^;]*\)\s*(?:const\s*)?(?:override\s*)?\{\s*$)"));
+  static const QRegularExpression classHead(QStringLiteral(R"(^(?:class|struct)\s+(\w+))"));
   for (int i = index; i >= 0; --i) {
     const QRegularExpressionMatch m = definition.match(lines[i]);
     if (m.hasMatch() && !lines[i].trimmed().endsWith(u';')) return m.captured(1);
+    const QRegularExpressionMatch inClass = member.match(lines[i]);
+    if (!inClass.hasMatch()) continue;
+    for (int c = i - 1; c >= 0; --c)
+      if (const QRegularExpressionMatch head = classHead.match(lines[c]); head.hasMatch())
+        return head.captured(1) + QStringLiteral("::") + inClass.captured(1);
+    return inClass.captured(1);
   }
   return QStringLiteral("?");
 }

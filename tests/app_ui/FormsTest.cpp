@@ -500,6 +500,10 @@ TEST_F(Frame, DoubleClickMaximisesAndOnlyAMovedPressStartsTheWindowSystemsMove) 
 }
 
 TEST_F(Frame, DraggingTheLeftEdgeInwardStopsAtTheMinimumWidth) {
+  // Where the window system offers its own resize (a desktop's window manager), it follows the
+  // pointer itself and keeps the window's minimum size.
+  if (QGuiApplication::platformName() == QLatin1String("xcb"))
+    GTEST_SKIP() << "the window manager resizes the window on a desktop";
   draw->move(200, 100);
   draw->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(draw));

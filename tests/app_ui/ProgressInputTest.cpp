@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "app/ui/uProgressPanel.h"
+#include "tests/support/DoubleClickSites.h"
 #include "tests/support/UserGestures.h"
 
 namespace qvtest {
@@ -49,6 +50,10 @@ TEST(ProgressInput, KeysAndClicksDuringTheWorkAreRefused) {
     WindowProgress().Progress(step);
     if (step == 10) {
       ASSERT_TRUE(xdotool({QStringLiteral("type"), QStringLiteral("Y")}));
+      // A double click is refused too: the refuser takes it as it takes presses.
+      [[maybe_unused]] constexpr TDoubleClickSite refused = {"app/ui/uProgressPanel.cpp", "TInputRefuser::eventFilter"};
+      ASSERT_TRUE(xdotool({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
+                           QStringLiteral("--delay"), QStringLiteral("60"), QStringLiteral("1")}));
     }
   }
   ASSERT_TRUE(xdotool({QStringLiteral("type"), QStringLiteral("W")}));

@@ -282,7 +282,7 @@ TEST_F(CommissionPage, ExportMergesTheTemplateWhenNothingIsStoredElseGivesTheSto
   EXPECT_TRUE(QDir(asked.Directory).exists());
   const QString merged = files.filePath("merged.odt");
   const QString content = QString::fromUtf8(Entry(merged, "content.xml"));
-  for (const char* value : {"Installation check list", "ACME", "DupontJeanne", "TOWER A", "G 1", "Revision : B"})
+  for (const char* value : {"Installation check list", "ACME", "DupontJeanne", "TOWER A", "G 1", "Revision: B"})
     EXPECT_TRUE(content.contains(QString::fromLatin1(value))) << value;
   EXPECT_EQ(shown, QStringList({files.path(), merged})) << "its folder, then the document";
   EXPECT_TRUE(QFile::exists(TMailing::DataFileName(merged)));

@@ -511,7 +511,7 @@ TEST_F(CatalogueTemplates, MergedForTheProjectStoredAndPrintedOnePdfPerStoredDoc
   const QString report = Merged(CommissionDocuments()[1], "FR", "Second");
   const QString content = QString::fromUtf8(Entry(checkList, "content.xml"));
   for (const char* value : {"ACME", "12 rue des Lilas", "69003", "Lyon", "DupontJeanne", "TOWER A", "3 quai Est",
-                            "75012", "Paris", "G 1", "Revision : B"})
+                            "75012", "Paris", "G 1", "Revision: B"})
     EXPECT_TRUE(content.contains(QString::fromLatin1(value))) << value;
   EXPECT_FALSE(content.contains("database-display")) << "every field is filled";
   EXPECT_FALSE(content.contains("&lt;COMPANY_NAME&gt;"));
