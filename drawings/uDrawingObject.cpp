@@ -28,6 +28,7 @@
 #include "drawings/core/uTypeTc.h"
 #include "platform/ibx/IBQuery.h"
 #include "platform/data/DataSetGuards.h"
+#include "platform/data/NumberText.h"
 #include "platform/data/TField.h"
 #include "platform/data/TMemTable.h"
 
@@ -201,7 +202,8 @@ void TDrawingObject::ItemResultApplied(const TSectionRow* row, int kind) {
     const double sizes[3] = {row->Liquid, row->GasLp, row->GasHp};
     for (int i = 0; i < 3; ++i) {
       const QString mm = sizes[i] > 0 ? FloatToStrDot(sizes[i]) : QString();
-      cell->GetLabel(4 + i)->SetValue(DataModule_Reference ? DataModule_Reference->FormatPipeDiameter(mm, unit, false) : mm);
+      cell->GetLabel(4 + i)->SetValue(DataModule_Reference ? DataModule_Reference->PipeDiameterShown(mm, unit, false)
+                                                           : LocalizeNumberText(mm));
     }
   }
   if (drawingManager_ && sheet_ && cell->ContainerKind() == 2) drawingManager_->LayoutCell(sheet_, cell, false);
@@ -329,8 +331,8 @@ void TDrawingObject::RefreshCellLabels(TAA_CellObject* cell, int itemType, bool 
     } else if (itemCell) {
       if (i >= 4 && i <= 6) {
         const QString mm = column ? column->AsString() : QString();
-        label->SetValue(mm.isEmpty() || !DataModule_Reference ? mm
-                                                              : DataModule_Reference->FormatPipeDiameter(mm, unit, false));
+        label->SetValue(mm.isEmpty() || !DataModule_Reference ? LocalizeNumberText(mm)
+                                                              : DataModule_Reference->PipeDiameterShown(mm, unit, false));
       } else if (i == 9) {
         label->SetValue(text.LabelText);
       } else {
