@@ -335,6 +335,9 @@ void TDrawingObject::RefreshCellLabels(TAA_CellObject* cell, int itemType, bool 
                                                               : DataModule_Reference->PipeDiameterShown(mm, unit, false));
       } else if (i == 9) {
         label->SetValue(text.LabelText);
+      } else if (i == 0 && itemType == ikVirtualIU) {
+        // A planned unit's reference is its horse power ("2.5"), read as the user reads numbers.
+        label->SetValue(LocalizeNumberText(column ? column->AsString() : QString()));
       } else {
         // Lengths and heights as the user reads and types them; StoreCell reads either separator.
         label->SetValue(column ? column->Text() : QString());
@@ -636,7 +639,9 @@ bool TDrawingObject::StoreCell(TAA_CellObject* cell, bool saveNow) {
       const QString column = LabelKinds()[i].Column;
       TAA_Label* label = cell->GetLabel(i);
       // A pipe's cell shows none of its texts: its length and height stay as the row has them.
-      if (i != 4 && i != 5 && i != 6 && kind != ikPipe) {
+      // A planned unit's reference keeps the horse power it was made with ("2.5"): its label only
+      // shows it.
+      if (i != 4 && i != 5 && i != 6 && kind != ikPipe && !(i == 0 && kind == ikVirtualIU)) {
         const QString value = label->Value();
         if (value != QLatin1String("__")) {
           TField* f = t->FieldByName(column);
