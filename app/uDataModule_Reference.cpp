@@ -553,6 +553,10 @@ QString TDataModule_Reference::FormatPipeDiameter(const QString& diameter, int u
   return text;
 }
 
+QString TDataModule_Reference::PipeDiameterShown(const QString& diameter, int unit, bool addUnit) const {
+  return LocalizeNumberText(FormatPipeDiameter(diameter, unit, addUnit));
+}
+
 double TDataModule_Reference::GetLokprepQuantity(double diameterMm) const {
   TMemTable* t = kbmMemTable_MM_INCH;
   if (!t->Active()) return 0;

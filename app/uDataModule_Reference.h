@@ -182,8 +182,11 @@ class TDataModule_Reference : public TDataModule_Ancestor {
   // The MM_INCH row within 0.1 mm of the size: its metric text (MM_DE when set) or its
   // inch text; empty when no row is that close.
   QString GetPipeSizeText(bool metric, double sizeMm) const;
-  // A diameter text shown in millimetres (unit 0) or inches (unit 1).
+  // A diameter text in millimetres (unit 0) or inches (unit 1), written with "." as the
+  // catalogue has it: the calculation reads it back into millimetres.
   QString FormatPipeDiameter(const QString& diameter, int unit, bool addUnit) const;
+  // The same as the user reads it, with the user's decimal separator ("9,52" under fr_FR).
+  QString PipeDiameterShown(const QString& diameter, int unit, bool addUnit) const;
   double GetLokprepQuantity(double diameterMm) const;
   double GetTubeWallThickness(double diameterMm) const;
   // Average sensible cooling factor of the technology's indoor units at the fan speed;

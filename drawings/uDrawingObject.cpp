@@ -28,6 +28,7 @@
 #include "drawings/core/uTypeTc.h"
 #include "platform/ibx/IBQuery.h"
 #include "platform/data/DataSetGuards.h"
+#include "platform/data/NumberText.h"
 #include "platform/data/TField.h"
 #include "platform/data/TMemTable.h"
 
@@ -201,7 +202,8 @@ void TDrawingObject::ItemResultApplied(const TSectionRow* row, int kind) {
     const double sizes[3] = {row->Liquid, row->GasLp, row->GasHp};
     for (int i = 0; i < 3; ++i) {
       const QString mm = sizes[i] > 0 ? FloatToStrDot(sizes[i]) : QString();
-      cell->GetLabel(4 + i)->SetValue(DataModule_Reference ? DataModule_Reference->FormatPipeDiameter(mm, unit, false) : mm);
+      cell->GetLabel(4 + i)->SetValue(DataModule_Reference ? DataModule_Reference->PipeDiameterShown(mm, unit, false)
+                                                           : LocalizeNumberText(mm));
     }
   }
   if (drawingManager_ && sheet_ && cell->ContainerKind() == 2) drawingManager_->LayoutCell(sheet_, cell, false);
@@ -329,10 +331,13 @@ void TDrawingObject::RefreshCellLabels(TAA_CellObject* cell, int itemType, bool 
     } else if (itemCell) {
       if (i >= 4 && i <= 6) {
         const QString mm = column ? column->AsString() : QString();
-        label->SetValue(mm.isEmpty() || !DataModule_Reference ? mm
-                                                              : DataModule_Reference->FormatPipeDiameter(mm, unit, false));
+        label->SetValue(mm.isEmpty() || !DataModule_Reference ? LocalizeNumberText(mm)
+                                                              : DataModule_Reference->PipeDiameterShown(mm, unit, false));
       } else if (i == 9) {
         label->SetValue(text.LabelText);
+      } else if (i == 0 && itemType == ikVirtualIU) {
+        // A planned unit's reference is its horse power ("2.5"), read as the user reads numbers.
+        label->SetValue(LocalizeNumberText(column ? column->AsString() : QString()));
       } else {
         // Lengths and heights as the user reads and types them; StoreCell reads either separator.
         label->SetValue(column ? column->Text() : QString());
@@ -634,7 +639,9 @@ bool TDrawingObject::StoreCell(TAA_CellObject* cell, bool saveNow) {
       const QString column = LabelKinds()[i].Column;
       TAA_Label* label = cell->GetLabel(i);
       // A pipe's cell shows none of its texts: its length and height stay as the row has them.
-      if (i != 4 && i != 5 && i != 6 && kind != ikPipe) {
+      // A planned unit's reference keeps the horse power it was made with ("2.5"): its label only
+      // shows it.
+      if (i != 4 && i != 5 && i != 6 && kind != ikPipe && !(i == 0 && kind == ikVirtualIU)) {
         const QString value = label->Value();
         if (value != QLatin1String("__")) {
           TField* f = t->FieldByName(column);

@@ -18,6 +18,7 @@
 #include "drawings/core/uGraphicLayouts.h"
 #include "drawings/core/uTypeTc.h"
 #include "platform/data/DataSetGuards.h"
+#include "platform/data/NumberText.h"
 #include "platform/data/TField.h"
 #include "platform/data/TMemTable.h"
 #include "platform/ibx/IBQuery.h"
@@ -68,7 +69,8 @@ int addPicture(TGO_Manager* manager, TField* field) {
 QString pipeSize(TDataSet* t, const char* column) {
   const QString mm = str(t, column);
   const int unit = Manager ? Manager->DisplayUnit : 0;
-  return mm.isEmpty() || !DataModule_Reference ? mm : DataModule_Reference->FormatPipeDiameter(mm, unit, false);
+  return mm.isEmpty() || !DataModule_Reference ? LocalizeNumberText(mm)
+                                                : DataModule_Reference->PipeDiameterShown(mm, unit, false);
 }
 
 // What a drawn row's item holds, read once from the items table.

@@ -574,7 +574,7 @@ QString TDocuments::valueText(const TBlockRows& rows, int row, int column, bool&
     if (name.contains(QLatin1String("_MM"))) {
       const int unit = Manager ? Manager->DisplayUnit : 1;
       if ((unit == 0 || unit == 1) && DataModule_Reference)
-        return LocalizeNumberText(DataModule_Reference->FormatPipeDiameter(text, unit, unit == 0));
+        return DataModule_Reference->PipeDiameterShown(text, unit, unit == 0);
       return text;
     }
     // Every number of the description reads as numbers are shown, whether the catalogue keeps it

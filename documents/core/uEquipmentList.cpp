@@ -741,8 +741,8 @@ void TEquipmentList::AddPipeLengths() {
         continue;
       }
       // Read beside the lengths, with the desktop's decimal separator as they are.
-      const QString display = LocalizeNumberText(
-          DataModule_Reference ? DataModule_Reference->FormatPipeDiameter(size, unit, unit == 0) : size);
+      const QString display =
+          DataModule_Reference ? DataModule_Reference->PipeDiameterShown(size, unit, unit == 0) : LocalizeNumberText(size);
       appendRow(t, {{"PIPE_SIZE", size},
                     {"PIPE_SIZE_DISPLAY", display},
                     {"FI_QUANTITY", length},

@@ -68,6 +68,15 @@ TEST_F(IdentificationTest, CompanyWithLookupsAndGeneratedKey) {
   // German pipe sizes for a German company in German.
   manager->LanguageCode = "DE";
   EXPECT_EQ(ref->FormatPipeDiameter("15.88", 0, false), "16");
+  // A size without a German form is shown with the desktop's separator, kept with "." for reading back.
+  for (const char* name : qvtest::kNumberLocales) {
+    SCOPED_TRACE(name);
+    const qvtest::ScopedLocale locale(name);
+    const bool comma = QString::fromLatin1(name) != "en_US";
+    EXPECT_EQ(ref->PipeDiameterShown("44.45", 0, false), comma ? "44,45" : "44.45");
+    EXPECT_EQ(ref->PipeDiameterShown("15.88", 0, true), "16 " + manager->GetText("_Text_Millimeter"));
+    EXPECT_EQ(ref->FormatPipeDiameter("44.45", 0, false), "44.45");
+  }
   manager->LanguageCode = "FR";
   EXPECT_EQ(ref->FormatPipeDiameter("15.88", 0, false), "15.88");
 }

@@ -305,6 +305,32 @@ TEST_F(ReferenceTest, PipeSizesWallThicknessAndPreparationQuantity) {
   EXPECT_EQ(ref->FormatPipeDiameter("12.7", 0, false), "12.7");
   EXPECT_EQ(ref->FormatPipeDiameter("12.7", 0, true), "12.7 " + manager->GetText("_Text_Millimeter"));
 
+  // Shown, a size reads with the desktop's decimal separator; the text the calculation reads back
+  // keeps the catalogue's ".", and an inch size has no decimals to change.
+  const QString mm = " " + manager->GetText("_Text_Millimeter");
+  for (const char* name : kNumberLocales) {
+    SCOPED_TRACE(name);
+    const ScopedLocale locale(name);
+    const bool comma = QString::fromLatin1(name) != "en_US";
+    const struct {
+      const char* diameter;
+      int unit;
+      bool addUnit;
+      QString shown;
+    } shown[] = {
+        {"9.52", 0, false, comma ? "9,52" : "9.52"},         {"15.88", 0, true, (comma ? "15,88" : "15.88") + mm},
+        {"12", 0, false, "12"},
+        {"9.52", 1, false, "3/8\""},                        {"28.58", 1, true, "1 1/8\""},
+        {"", 0, true, ""},
+    };
+    for (const auto& c : shown) {
+      SCOPED_TRACE(c.diameter);
+      EXPECT_EQ(ref->PipeDiameterShown(c.diameter, c.unit, c.addUnit), c.shown);
+    }
+    EXPECT_EQ(ref->FormatPipeDiameter("9.52", 0, false), "9.52");
+    EXPECT_EQ(ref->GetPipeSizeText(true, 44.45), "44.45");
+  }
+
   const struct {
     const char* language;
     double d;

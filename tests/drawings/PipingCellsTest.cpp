@@ -6,11 +6,15 @@
 #include <QDir>
 #include <QImage>
 #include <QPainter>
+#include <QScopeGuard>
 
 #include "Comp/AA_Fonctions.h"
 #include "canvas/AA_Label.h"
 #include "drawings/uPipingCellRules.h"
+#include "app/uManager.h"
+#include "drawings/core/uDrawing_Calculation.h"
 #include "tests/drawings/DrawingDocumentFixture.h"
+#include "tests/support/ScopedLocale.h"
 
 namespace qvtest {
 namespace {
@@ -319,6 +323,52 @@ TEST_F(PipingCellsTest, SizesStandInARowAndEmptySizesLoseTheirPrefix) {
   EXPECT_EQ(t->FieldByName("DI_LP_GAZ_PIPE_SIZE_Y")->AsInteger(), 2 * h - 20);
   EXPECT_EQ(unit->Label(5)->XOffset, 0);
   EXPECT_EQ(unit->Label(2)->YOffset, h - 20);
+}
+
+// The sizes on a cell read with the desktop's decimal separator, whether the row's stored sizes or
+// a run's results put them there; the row keeps them with ".".
+TEST_F(PipingCellsTest, SizesReadWithTheDesktopsDecimalSeparator) {
+  const int displayUnit = Manager->DisplayUnit;
+  const auto restore = qScopeGuard([displayUnit] { Manager->DisplayUnit = displayUnit; });
+  for (const char* name : kNumberLocales) {
+    SCOPED_TRACE(name);
+    const ScopedLocale locale(name);
+    Manager->DisplayUnit = 0;
+    const bool comma = QString::fromLatin1(name) != "en_US";
+    Page page;
+    TDrawingObject docView;
+    TDrawingDocument& doc = docView.Document();
+    docView.LoadDrawing(1, &page.manager, nullptr, 0, false, 1);
+    doc.Deactivate();
+    TMemTable* t = doc.Items();
+    ASSERT_TRUE(t->Locate("IS_ID", 1));
+    const int unitId = t->FieldByName("DI_ID")->AsInteger();
+    setItem(doc, unitId, {{"DI_LP_GAZ_PIPE_SIZE", "15.88"}, {"DI_LIQUID_PIPE_SIZE", "9.52"}});
+    TAA_CellObject* unit = cellOf(docView, "DI_ID", unitId);
+    ASSERT_TRUE(unit);
+    docView.RefreshCellLabels(unit, ikIndoorUnit, false, 2);
+    EXPECT_EQ(unit->Label(4)->Value(), comma ? "9,52" : "9.52");
+    EXPECT_EQ(unit->Label(5)->Value(), comma ? "15,88" : "15.88");
+
+    // A run's sizes.
+    TSectionRow row;
+    row.Id = unitId;
+    row.Kind = ikIndoorUnit;
+    row.Liquid = 6.35;
+    row.GasLp = 12.7;
+    ASSERT_TRUE(t->Locate("DI_ID", unitId));
+    doc.ApplyItemResult(&row, false);
+    EXPECT_EQ(unit->Label(4)->Value(), comma ? "6,35" : "6.35");
+    EXPECT_EQ(unit->Label(5)->Value(), comma ? "12,7" : "12.7");
+    EXPECT_TRUE(unit->Label(6)->Value().isEmpty());
+    ASSERT_TRUE(t->Locate("DI_ID", unitId));
+    EXPECT_EQ(t->FieldByName("DI_LIQUID_PIPE_SIZE")->AsString(), "6.35");
+
+    // In inches nothing changes.
+    docView.SetDiameterDisplay(1);
+    EXPECT_EQ(unit->Label(4)->Value(), "1/4\"");
+    EXPECT_EQ(unit->Label(5)->Value(), "1/2\"");
+  }
 }
 
 TEST_F(PipingCellsTest, AnEmptyAddressHidesButAnEmptyDescriptionStays) {

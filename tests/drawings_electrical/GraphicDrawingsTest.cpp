@@ -30,11 +30,14 @@
 #include "tests/drawings/DrawingDocumentFixture.h"
 #include "tests/drawings_electrical/GraphicObjectChecks.h"
 #include "tests/support/PdfTools.h"
+#include "tests/support/ScopedLocale.h"
 #include "tests/support/ShippedLanguages.h"
 
 namespace {
 
 using namespace qvtest::gochecks;
+using qvtest::kNumberLocales;
+using qvtest::ScopedLocale;
 
 // Screen pictures at two zooms and a PDF page through the report component; dark pixels on
 // each. With QV_KEEP_PDF set the pictures are kept in that folder.
@@ -409,6 +412,20 @@ TEST_F(GraphicDrawings, SplitSystemDrawing) {
   EXPECT_EQ(double(e->ValueA), 7.5);
   EXPECT_EQ(double(e->ValueB), 2);
   EXPECT_EQ(e->Text7, LengthHeightCaption(7.5, 2));
+  // In millimetres the sizes read with the desktop's decimal separator.
+  {
+    const auto restoreUnit = qScopeGuard([unit] { Manager->DisplayUnit = unit; });
+    Manager->DisplayUnit = 0;
+    for (const char* name : kNumberLocales) {
+      SCOPED_TRACE(name);
+      const ScopedLocale locale(name);
+      const bool comma = QString::fromLatin1(name) != "en_US";
+      ASSERT_TRUE(t->Locate("DI_ID", id));
+      doc.Document().ApplyItemResult(&row, false);
+      EXPECT_EQ(e->Text5, comma ? "6,35" : "6.35");
+      EXPECT_EQ(e->Text6, comma ? "12,7" : "12.7");
+    }
+  }
 
   // A length and height edited in the entity list: into the item, onto the unit, and a run asked.
   TMemTable* list = doc.EntityList();

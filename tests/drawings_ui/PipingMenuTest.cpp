@@ -566,5 +566,51 @@ TEST_F(PipingMenuTest, PlannedUnitsByHorsePowerAndType) {
   EXPECT_FALSE(findEntry(view().PopupMenu, "MNU_VIU"));
 }
 
+// A planned unit of a fractional horse power shows it on its cell as the menu did, with the
+// desktop's separator; the row keeps it with "." whatever the desktop, after a write-back too.
+TEST_F(PipingMenuTest, APlannedUnitShowsItsHorsePowerWithTheDesktopsSeparator) {
+  Exec(userPath, {"UPDATE GROUPS SET GR_OU_AVAILABLE_HP = 3 WHERE GR_ID = 1"});
+  TSelectionServices savedSelection = SelectionServices();
+  SelectionServices().CurrentRevisionId = [] { return 1; };
+  auto selection = std::make_unique<TDataModule_Selection>();
+  DataModule_Selection = selection.get();
+  const auto restore = qScopeGuard([&] {
+    DataModule_Selection = nullptr;
+    selection.reset();
+    SelectionServices() = savedSelection;
+  });
+  for (const char* name : kNumberLocales) {
+    SCOPED_TRACE(name);
+    const ScopedLocale locale(name);
+    const bool comma = QString::fromLatin1(name) != "en_US";
+    reload();
+    TAA_CellObject* unit = cellOfId(5);
+    ASSERT_TRUE(unit);
+    view().BuildContextMenu(unit);
+    const TCellMenuItem* planned = findEntry(view().PopupMenu, "MNU_VIU");
+    ASSERT_TRUE(planned);
+    const TCellMenuItem* fractional = nullptr;
+    for (const TCellMenuItem& power : planned->Items)
+      if (power.Data.Value.toInt() % 100 != 0 && !power.Items.isEmpty() && !fractional) fractional = &power;
+    ASSERT_TRUE(fractional) << "no planned unit of a fractional horse power is offered";
+    const TCellMenuItem type = fractional->Items.first();
+    const QString dot = QString::number(type.Data.Value.toInt() / 100.0);
+    view().MenuCell = unit;
+    ASSERT_TRUE(RunCellMenuCommand(&view(), unit, type)) << services.Errors.join('\n').toStdString();
+    const TMoveSheet s = doc().MoveSheet();
+    const TMoveItem* virt = nullptr;
+    for (const TMoveItem& i : s.Items)
+      if (i.Kind == ikVirtualIU) virt = &i;
+    ASSERT_TRUE(virt);
+    TAA_CellObject* cell = view().CellOfRow(virt->Bookmark);
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->Label(0)->Value(), comma ? QString(dot).replace('.', ',') : dot);
+    ASSERT_TRUE(view().StoreCell(cell, false));
+    doc().GotoBookmark(virt->Bookmark, true, false);
+    EXPECT_EQ(doc().Items()->FieldByName("DI_REFERENCE")->AsString(), dot);
+    EXPECT_EQ(doc().MoveSheet().Item(virt->Bookmark)->Horsepower, qRound64(dot.toDouble() * 10000));
+  }
+}
+
 }  // namespace
 }  // namespace qvtest

@@ -1042,6 +1042,29 @@ class Road : public qvtest::RoadFixture {
     shot(preview, "piping-print-preview");
     drawingReport->ClosePreview();
     click(page->AA_ButtonEx_Print_Drawing);  // closes the setup
+    // In millimetres the sizes read with the desktop's decimal separator, never the other one.
+    ASSERT_TRUE(page->RadioButton_inch->isChecked());
+    click(page->RadioButton_mm);
+    const auto sizeTexts = [sheet] {
+      QStringList texts;
+      for (TAA_CellObject* c : sheet->Cells())
+        for (int i : {4, 5, 6})
+          if (const TAA_Label* label = c->Label(i); label && label->Visible && !label->Value().isEmpty()) texts << label->Value();
+      return texts;
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !sizeTexts().isEmpty() && !sizeTexts().join(' ').contains('"'); },
+                                qvtest::kWaitCeilingMs))
+        << sizeTexts().join(" | ").toStdString();
+    const QString point = QLocale().decimalPoint(), other = point == "." ? "," : ".";
+    bool decimals = false;
+    for (const QString& size : sizeTexts()) {
+      EXPECT_FALSE(size.contains(other)) << size.toStdString();
+      decimals = decimals || size.contains(point);
+    }
+    EXPECT_TRUE(decimals) << "no size with decimals: " << sizeTexts().join(" | ").toStdString();
+    shot(Form_Draw, "piping-drawing-mm");
+    click(page->RadioButton_inch);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sizeTexts().join(' ').contains('"'); }, qvtest::kWaitCeilingMs));
     EXPECT_TRUE(nextLeadsOn());
     next();
   }
