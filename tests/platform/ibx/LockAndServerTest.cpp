@@ -131,6 +131,26 @@ TEST_F(EmbeddedLockTest, RowHeldByAnotherProcessIsALockConflictUntilItCommits) {
   runLockScenario({path, QStringLiteral("SYSDBA"), QString()});
 }
 
+// The lock helper attaching as the program does, holding row 1 and committing, with these
+// variables added to its environment: its first line of output and its errors.
+struct HelperRun {
+  QString firstLine;
+  QString errors;
+};
+HelperRun runLockHelper(const Login& login, const QList<std::pair<QString, QString>>& variables) {
+  QProcess helper;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  for (const auto& [name, value] : variables) environment.insert(name, value);
+  helper.setProcessEnvironment(environment);
+  helper.start(QStringLiteral(QV_LOCK_HELPER), {});
+  EXPECT_TRUE(helper.waitForStarted(10000));
+  helper.write((login.database + "\n" + login.user + "\n\n1\nCOMMIT\n").toUtf8());
+  helper.closeWriteChannel();
+  EXPECT_TRUE(helper.waitForFinished(60000));
+  return {QString::fromUtf8(helper.readAllStandardOutput()).split('\n').value(0),
+          QString::fromUtf8(helper.readAllStandardError())};
+}
+
 // The embedded engine finds the installed ICU without searching the library path for every
 // version it knows (some 470 names, half of its attach): another process attaches as the
 // program does, the loader reporting each library it searches for.
@@ -139,19 +159,10 @@ TEST_F(EmbeddedLockTest, EngineFindsIcuWithoutSearchingOtherVersions) {
   ASSERT_FALSE(HasFailure());
   const Login login{path, QStringLiteral("SYSDBA"), QString()};
   fillProjects(login);
-  QProcess helper;
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  environment.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("libs"));
-  helper.setProcessEnvironment(environment);
-  helper.start(QStringLiteral(QV_LOCK_HELPER), {});
-  ASSERT_TRUE(helper.waitForStarted(10000));
-  helper.write((login.database + "\n" + login.user + "\n\n1\nCOMMIT\n").toUtf8());
-  helper.closeWriteChannel();
-  ASSERT_TRUE(helper.waitForFinished(60000));
-  EXPECT_EQ(QString::fromUtf8(helper.readAllStandardOutput()).split('\n').value(0), QStringLiteral("LOCKED 1"));
-  const QString searches = QString::fromUtf8(helper.readAllStandardError());
-  EXPECT_LE(searches.count(QStringLiteral("find library=libicuuc.so.")), 1);
-  EXPECT_LE(searches.count(QStringLiteral("find library=libicui18n.so.")), 1);
+  const HelperRun run = runLockHelper(login, {{QStringLiteral("LD_DEBUG"), QStringLiteral("libs")}});
+  EXPECT_EQ(run.firstLine, QStringLiteral("LOCKED 1"));
+  EXPECT_LE(run.errors.count(QStringLiteral("find library=libicuuc.so.")), 1);
+  EXPECT_LE(run.errors.count(QStringLiteral("find library=libicui18n.so.")), 1);
 }
 
 // Another ICU loaded before the installed one (a library of that name preloaded): the engine is
@@ -161,20 +172,11 @@ TEST_F(EmbeddedLockTest, EngineAttachesWithAnotherIcuLoadedFirst) {
   ASSERT_FALSE(HasFailure());
   const Login login{path, QStringLiteral("SYSDBA"), QString()};
   fillProjects(login);
-  QProcess helper;
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(QV_OTHER_ICU));
   // A sanitized helper would refuse a library loaded before its runtime.
-  environment.insert(QStringLiteral("ASAN_OPTIONS"),
-                     environment.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":verify_asan_link_order=0"));
-  helper.setProcessEnvironment(environment);
-  helper.start(QStringLiteral(QV_LOCK_HELPER), {});
-  ASSERT_TRUE(helper.waitForStarted(10000));
-  helper.write((login.database + "\n" + login.user + "\n\n1\nCOMMIT\n").toUtf8());
-  helper.closeWriteChannel();
-  ASSERT_TRUE(helper.waitForFinished(60000));
-  EXPECT_EQ(QString::fromUtf8(helper.readAllStandardOutput()).split('\n').value(0).toStdString(), "LOCKED 1")
-      << helper.readAllStandardError().toStdString();
+  const HelperRun run = runLockHelper(
+      login, {{QStringLiteral("LD_PRELOAD"), QStringLiteral(QV_OTHER_ICU)},
+              {QStringLiteral("ASAN_OPTIONS"), qEnvironmentVariable("ASAN_OPTIONS") + QStringLiteral(":verify_asan_link_order=0")}});
+  EXPECT_EQ(run.firstLine.toStdString(), "LOCKED 1") << run.errors.toStdString();
 }
 
 class ServedTest : public ::testing::Test {
