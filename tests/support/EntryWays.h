@@ -75,10 +75,15 @@ inline void PasteFromContextMenu(QWidget* control) {
   QCoreApplication::processEvents();
   EXPECT_TRUE(*pasted) << "no enabled Paste entry in the context menu";
   // The closed menu leaves the window that was active active again, as the window system does.
+  // A window manager under load may let the request pass: it is made once more.
   if (active) {
-    active->activateWindow();
-    QApplication::setActiveWindow(active);
-    EXPECT_TRUE(QTest::qWaitForWindowActive(active));
+    bool activated = false;
+    for (int attempt = 0; attempt < 2 && !activated; ++attempt) {
+      active->activateWindow();
+      QApplication::setActiveWindow(active);
+      activated = QTest::qWaitForWindowActive(active);
+    }
+    EXPECT_TRUE(activated);
   }
 }
 
