@@ -4,10 +4,12 @@
 // default controls first for one without). Each run is another grouping of the project, as a walk
 // through the groupings meets them; a message the step shows is answered OK at once. The floor is
 // the plain fetch of the revision's 2,000 lines with their rooms. Checked: NEXT at 200 groupings
-// within a tenth of a second (carried over to the floor), and at most twice its time at 50
-// groupings. Every figure runs in three rounds of one repetition each, the fastest counting. A run
+// within a tenth of a second (carried over to the floor), and at most 2.5 times its time at 50
+// groupings (a step in proportion to the project would take 4 times); then CLOSE on the step, its question answered Yes, within a tenth of a second beyond
+// the window's set wait (the engine's own shut-down, after the window, is not timed here). Every figure runs in three rounds of one repetition each, the fastest counting. A run
 // that fails or a figure over its limit makes the exit status non-zero.
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QTimer>
 #include <QTest>
@@ -176,11 +178,11 @@ int main(int argc, char** argv) {
   auto window = std::make_unique<TForm_Draw>();
   draw = window.get();
   InstallUserServices();
-  // A message the step shows is answered OK at once.
+  // A message the step shows is answered OK at once, a question (CLOSE's) Yes.
   QStringList messages;
   UiServices().OnMessageDialogShown = [&messages](TMessageForm& dialog) {
     messages << dialog.MessageLabel->text();
-    QTimer::singleShot(0, &dialog, [&dialog] { dialog.done(mrOk); });
+    QTimer::singleShot(0, &dialog, [&dialog] { dialog.done(dialog.Button(mrYes) ? mrYes : mrOk); });
   };
   RegisterSelectionPages();
   RegisterControlsPages();
@@ -217,10 +219,28 @@ int main(int argc, char** argv) {
     limits.CheckRatio(what + ", 200 groupings", t200, "the plain fetch of the revision's 2,000 lines", floor, 2.8,
                       "within a tenth of a second");
     if (t50 > 0 && t200 > 0)
-      limits.Check(what + ", growth from 50 to 200 groupings", t200 / t50, 2, "x",
-                   "a grouping's step does not grow with the project");
+      limits.Check(what + ", growth from 50 to 200 groupings", t200 / t50, 2.5, "x",
+                   "a grouping's step does not grow with the project, as 4 x would");
   }
 
+  // CLOSE on the outdoor-unit step of the largest project, its question answered Yes: the step is
+  // left (its checks, its messages answered) and the window processes messages for its set wait.
+  if (showOutdoorUnit(revisionOf(200, true), 100)) {
+    QApplication::processEvents();
+    QElapsedTimer closing;
+    closing.start();
+    draw->close();
+    const double closeMs = double(closing.nsecsElapsed()) / 1e6;
+    if (draw->isVisible()) {
+      limits.Fail("CLOSE", "the window did not close");
+    } else {
+      std::printf("CLOSE on the outdoor-unit step, 200 groupings: %.1f ms, of which the set wait %d ms\n", closeMs,
+                  draw->CloseWaitAgreedMs);
+      limits.CheckRatio("CLOSE, 200 groupings, beyond its set wait", closeMs - draw->CloseWaitAgreedMs,
+                        "the plain fetch of the revision's 2,000 lines", floor, 2.8,
+                        "the question and the page's leaving within a tenth of a second");
+    }
+  }
   Form_Selection_Regulation.clear();
   Form_Selection_Regulation_2.clear();
   Form_Selection_Outdoor_Unit.clear();
