@@ -5,9 +5,11 @@
 // through the groupings meets them; a message the step shows is answered OK at once. The floor is
 // the plain fetch of the revision's 2,000 lines with their rooms. Checked: NEXT at 200 groupings
 // within a tenth of a second (carried over to the floor), and at most 2.5 times its time at 50
-// groupings (a step in proportion to the project would take 4 times); then CLOSE on the step, its question answered Yes, within a tenth of a second beyond
-// the window's set wait (the engine's own shut-down, after the window, is not timed here). Every figure runs in three rounds of one repetition each, the fastest counting. A run
-// that fails or a figure over its limit makes the exit status non-zero.
+// groupings (a step in proportion to the project would take 4 times); then CLOSE on the step, its
+// question answered Yes, within a tenth of a second beyond the window's set wait (the engine's own
+// shut-down, after the window, is not timed here). Every figure runs in three rounds of one
+// repetition each, the fastest counting. A run that fails or a figure over its limit makes the
+// exit status non-zero.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
