@@ -500,6 +500,8 @@ TEST_F(Frame, DoubleClickMaximisesAndOnlyAMovedPressStartsTheWindowSystemsMove) 
 }
 
 TEST_F(Frame, DraggingTheLeftEdgeInwardStopsAtTheMinimumWidth) {
+  if (QGuiApplication::platformName() == QLatin1String("xcb"))
+    GTEST_SKIP() << "on a desktop the window manager resizes the window: this tries the window's own following";
   draw->move(200, 100);
   draw->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(draw));
