@@ -690,7 +690,9 @@ TAA_LabelEditor::TAA_LabelEditor(TAA_Label* label, TAA_DrawingContainer* contain
 
 TAA_LabelEditor::~TAA_LabelEditor() {
   closing_ = true;
-  if (label_) label_->CloseEditor();
+  // Freed by its sheet, not closed by its label: moving the keyboard to the sheet being freed
+  // would leave the window a focus on a freed control.
+  if (label_) label_->EditorFreed();
 }
 
 bool TAA_LabelEditor::Modified() const { return edit_->document()->isModified(); }

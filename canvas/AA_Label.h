@@ -137,6 +137,9 @@ class TAA_Label : public QObject {
   // Called by the editor when it loses the focus: commits and closes, or keeps it open.
   void EditorDeactivated();
   void CloseEditor();
+  // The editor freed with its sheet (a page freed while a label is typed in): only forgotten, as
+  // the sheet being freed can take no focus.
+  void EditorFreed() { editor_ = nullptr; }
 
   // ---- mouse (container coordinates) ----
   void MouseDown(Qt::MouseButton button, const QPoint& pos);

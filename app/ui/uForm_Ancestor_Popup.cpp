@@ -9,6 +9,9 @@
 #include "app/ui/uUiServices.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScrollArea>
@@ -18,8 +21,9 @@
 QWidget* TForm_Ancestor_Popup::OwnerWindow() { return UiMainWindow(); }
 
 // The keyboard stays where the user types: a popup shows without becoming the active window, and
-// the window manager never gives it the keyboard (nor when another window closes); it is read,
-// clicked and scrolled with the mouse.
+// one that is only read, clicked and scrolled never gets the keyboard from the window manager (nor
+// when another window closes). One with controls the user types in takes it once clicked
+// (setVisible).
 TForm_Ancestor_Popup::TForm_Ancestor_Popup(QWidget* owner)
     : QWidget(owner, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus) {
   setAttribute(Qt::WA_DeleteOnClose);
@@ -87,7 +91,28 @@ QList<QRect> shownButtons(const QWidget* main) {
   return areas;
 }
 
+// A control the user types in or moves with the keys: a read-only text or a scrolled area only
+// scrolls, which the mouse does.
+bool takesKeys(const QWidget* w) {
+  if (!(w->focusPolicy() & Qt::ClickFocus) || !w->isEnabled()) return false;
+  if (const auto* text = qobject_cast<const QTextEdit*>(w)) return !text->isReadOnly();
+  if (const auto* text = qobject_cast<const QPlainTextEdit*>(w)) return !text->isReadOnly();
+  if (qobject_cast<const QAbstractItemView*>(w)) return true;
+  return !qobject_cast<const QAbstractScrollArea*>(w);
+}
+
 }  // namespace
+
+void TForm_Ancestor_Popup::setVisible(bool visible) {
+  if (visible && !isVisible()) {
+    const QList<QWidget*> children = findChildren<QWidget*>();
+    const bool typed = std::any_of(children.cbegin(), children.cend(),
+                                   [this](const QWidget* w) { return w->isVisibleTo(this) && takesKeys(w); });
+    // Changed only while hidden (new flags remake the window).
+    if (typed == windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus)) setWindowFlag(Qt::WindowDoesNotAcceptFocus, !typed);
+  }
+  QWidget::setVisible(visible);
+}
 
 void TForm_Ancestor_Popup::PlacePopup() {
   const QWidget* main = UiMainWindow();

@@ -60,6 +60,8 @@ class TForm_Ancestor_Popup : public QWidget {
   void MoveClearOfButtons(int left, int bottom);
   void resizeEvent(QResizeEvent*) override;
   void showEvent(QShowEvent*) override;
+  // Before each showing: a popup with controls the user types in takes the keyboard once clicked.
+  void setVisible(bool visible) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:

@@ -59,33 +59,36 @@ class TInputRefuser : public QObject {
   explicit TInputRefuser(QWidget* window) : window_(window) {}
 
  protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    switch (event->type()) {
-      case QEvent::MouseButtonPress:
-      case QEvent::MouseButtonRelease:
-      case QEvent::MouseButtonDblClick:
-      case QEvent::Wheel:
-      case QEvent::KeyPress:
-      case QEvent::KeyRelease:
-      case QEvent::ShortcutOverride:
-      case QEvent::Shortcut:
-      case QEvent::ContextMenu:
-      case QEvent::TouchBegin:
-      case QEvent::TouchUpdate:
-      case QEvent::TouchEnd:
-        break;
-      default:
-        return false;
-    }
-    if (!window_) return false;
-    if (auto* widget = qobject_cast<QWidget*>(watched)) return widget->window() == window_;
-    if (auto* window = qobject_cast<QWindow*>(watched)) return window == window_->windowHandle();
-    return false;
-  }
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   QPointer<QWidget> window_;
 };
+
+// A double click is refused as every other press.
+bool TInputRefuser::eventFilter(QObject* watched, QEvent* event) {
+  switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::ContextMenu:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+      break;
+    default:
+      return false;
+  }
+  if (!window_) return false;
+  if (auto* widget = qobject_cast<QWidget*>(watched)) return widget->window() == window_;
+  if (auto* window = qobject_cast<QWindow*>(watched)) return window == window_->windowHandle();
+  return false;
+}
 
 }  // namespace
 

@@ -500,10 +500,8 @@ TEST_F(Frame, DoubleClickMaximisesAndOnlyAMovedPressStartsTheWindowSystemsMove) 
 }
 
 TEST_F(Frame, DraggingTheLeftEdgeInwardStopsAtTheMinimumWidth) {
-  // Where the window system offers its own resize (a desktop's window manager), it follows the
-  // pointer itself and keeps the window's minimum size.
   if (QGuiApplication::platformName() == QLatin1String("xcb"))
-    GTEST_SKIP() << "the window manager resizes the window on a desktop";
+    GTEST_SKIP() << "on a desktop the window manager resizes the window: this tries the window's own following";
   draw->move(200, 100);
   draw->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(draw));

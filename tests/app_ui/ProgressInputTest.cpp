@@ -32,6 +32,9 @@ TEST(ProgressInput, KeysAndClicksDuringTheWorkAreRefused) {
   layout->addWidget(button);
   int clicked = 0;
   QObject::connect(button, &QPushButton::clicked, [&] { ++clicked; });
+  // A double click on the button is refused as every other click.
+  const TDoubleClickSite refused{"app/ui/uProgressPanel.cpp", "TInputRefuser::eventFilter"};
+  (void)refused;
   window.resize(500, 300);
   window.show();
   window.activateWindow();
@@ -50,10 +53,8 @@ TEST(ProgressInput, KeysAndClicksDuringTheWorkAreRefused) {
     WindowProgress().Progress(step);
     if (step == 10) {
       ASSERT_TRUE(xdotool({QStringLiteral("type"), QStringLiteral("Y")}));
-      // A double click is refused too: the refuser takes it as it takes presses.
-      [[maybe_unused]] constexpr TDoubleClickSite refused = {"app/ui/uProgressPanel.cpp", "TInputRefuser::eventFilter"};
-      ASSERT_TRUE(xdotool({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
-                           QStringLiteral("--delay"), QStringLiteral("60"), QStringLiteral("1")}));
+      ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QString::number(onButton.x()), QString::number(onButton.y()),
+                           QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("1")}));
     }
   }
   ASSERT_TRUE(xdotool({QStringLiteral("type"), QStringLiteral("W")}));

@@ -267,6 +267,40 @@ TEST_F(SheetWidgetTest, EditorCommitsWithEnterMovesWithTabAndKeepsARefusedText) 
   EXPECT_EQ(b->Value(), "9");
 }
 
+// A page deleted while one of its labels is being typed in (the window's NEXT or CLOSE takes no
+// keyboard, so the editor is still open): the window keeps no focus on any freed control, and
+// coming back to the window after another gives the keyboard to a living one.
+TEST_F(SheetWidgetTest, APageFreedWhileALabelIsTypedInLeavesTheWindowNoFreedFocus) {
+  QWidget main;
+  main.resize(1300, 900);
+  window->setParent(&main);
+  main.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+  main.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+  TAA_Label* a = editable(Place(2, 0, 0, 1), 2, QStringLiteral("5"));
+  QTest::mouseClick(sheet, Qt::LeftButton, {}, centre(a));
+  ASSERT_TRUE(waitEditor(a, true));
+  QTest::keyClicks(a->Editor()->Edit(), QStringLiteral("12"));
+  ASSERT_TRUE(a->Editor()->Edit()->hasFocus());
+
+  // As a page frees its children: the panel holding the sheet before the drawing manager.
+  delete box;
+  window.reset();
+  QWidget* focus = main.focusWidget();
+  EXPECT_TRUE(focus == nullptr || focus == &main || main.findChildren<QWidget*>().contains(focus))
+      << "the window's focus is on a freed control";
+  // Another window and back: the window hands its keyboard to its focus control.
+  {
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+  }
+  main.activateWindow();
+  EXPECT_TRUE(QTest::qWaitForWindowActive(&main));
+}
+
 TEST_F(SheetWidgetTest, EditorOfASingleLabelAndOfReadOnlyLabels) {
   ShowWindow();
   TAA_CellObject* cell = Place(2, 1, 1);

@@ -23,9 +23,15 @@
 #include "tests/support/DoubleClickSites.h"
 #include "tests/support/UserGestures.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
 #include <QSlider>
+#include <QVBoxLayout>
+
+#include "Comp/ui/CaptionButton.h"
 
 namespace {
 
@@ -151,6 +157,61 @@ TEST_F(PrintSetup, TheMouseChoosesThePaperAndADoubleClickPrintsOnIt) {
   QTest::mouseMove(window, title + QPoint(30, 20));
   QTest::mouseRelease(window, Qt::LeftButton, {}, title + QPoint(30, 20));
   EXPECT_NE(popup->pos(), before);
+}
+
+// On a desktop, with real keys and clicks of the X server: the popup opens without taking the
+// keyboard from the window the user types in; a click in it gives it the keyboard, so an arrow
+// key moves the paper choice there and types nothing in the window below; closed with its cross,
+// it hands the keyboard back to a living control; reopened, it takes the keys again.
+TEST_F(PrintSetup, ItsControlsTakeTheKeysOnceClickedAndGiveThemBackOnClosing) {
+  if (QGuiApplication::platformName() != QLatin1String("xcb"))
+    GTEST_SKIP() << "needs the X server's own keys and clicks: runs on the desktop (scripts/on-desktop)";
+  const auto xdotool = [](const QStringList& arguments) {
+    return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
+  };
+  const auto clickOn = [&](QWidget* widget) {
+    const QPoint at = widget->mapToGlobal(widget->rect().center());
+    return xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"),
+                    QStringLiteral("1")});
+  };
+  QWidget window;
+  auto* edit = new QLineEdit(&window);
+  auto* layout = new QVBoxLayout(&window);
+  layout->addWidget(edit);
+  window.setGeometry(50, 50, 400, 200);
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  ASSERT_TRUE(clickOn(edit));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return edit->hasFocus(); }, 5000));
+  document->Document().DrawingType = 3;
+
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round ? "reopened" : "opened");
+    TForm_PrintSetup* popup = Open();
+    ASSERT_NE(popup, nullptr);
+    popup->move(600, 300);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(popup));
+    QTest::qWait(200);
+    EXPECT_EQ(QApplication::focusWidget(), edit) << "shown without taking the keyboard";
+
+    ASSERT_TRUE(clickOn(popup->AA_RadioButton_A3));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return popup->AA_RadioButton_A3->isChecked(); }, 5000));
+    const bool above = popup->AA_RadioButton_A4->y() < popup->AA_RadioButton_A3->y();
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), above ? QStringLiteral("Up") : QStringLiteral("Left")}));
+    ASSERT_TRUE(xdotool({QStringLiteral("type"), QStringLiteral("x")}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return popup->AA_RadioButton_A4->isChecked(); }, 3000))
+        << "the arrow key reached the popup";
+    EXPECT_EQ(Field("DR_PAPER_SIZE_2"), "A4");
+    EXPECT_EQ(edit->text(), "") << "nothing typed in the window below";
+
+    ASSERT_TRUE(clickOn(popup->CaptionButton_Close));
+    ASSERT_TRUE(QTest::qWaitFor([] { return Form_PrintSetup.isNull(); }, 5000));
+    ASSERT_TRUE(clickOn(edit));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == edit; }, 5000));
+    EXPECT_EQ(window.focusWidget(), edit);
+    edit->clear();
+  }
 }
 
 TEST_F(PrintSetup, PipingCutLineAtHalfTheExtentShownByTheStoredChoice) {
