@@ -220,8 +220,11 @@ function(qv_desktop_test name)
   cmake_parse_arguments(PARSE_ARGV 1 _A "" "" "COMMAND")
   list(POP_FRONT _A_COMMAND program)
   add_test(NAME ${name} COMMAND ${CMAKE_SOURCE_DIR}/scripts/on-desktop $<TARGET_FILE:${program}> ${_A_COMMAND})
+  # One desktop at a time: desktops run side by side lost a window's activation now and then (a
+  # dialog not given back the keyboard after its context menu closed, 1 run of 6), which one alone
+  # never did.
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "QV_SOURCE_DIR=${CMAKE_SOURCE_DIR}" TIMEOUT 900
-                       LABELS desktop SKIP_RETURN_CODE 77)
+                       LABELS desktop SKIP_RETURN_CODE 77 RESOURCE_LOCK qv_desktop)
 endfunction()
 
 # qv_bench(name SOURCES ... [DEPS ...] [PRIVATE_DEPS ...]) : one Google Benchmark executable
