@@ -352,13 +352,16 @@ TEST_F(IndoorGridEntriesTest, TheRangeCellFollowsTheLoadsTypedOnItsLine) {
     const char* field;
     const char* typed;  // empty: the cell's text is deleted
     Qt::Key leave;
+    Qt::KeyboardModifiers held;
     bool cool, heat;  // the parts the range shows afterwards
   };
+  // Shift+Tab from the cooling load: Tab would enter the heating load's column, whose entry lays
+  // the load columns out again and so draws the whole grid.
   const Case cases[] = {
-      {"a heating load, Tab", "IS_HEAT_LOAD", "3000", Qt::Key_Tab, true, true},
-      {"a heating load, Enter", "IS_HEAT_LOAD", "3000", Qt::Key_Return, true, true},
-      {"the heating load deleted", "IS_HEAT_LOAD", "", Qt::Key_Tab, true, false},
-      {"the cooling load deleted", "IS_TOTAL_COOLING_LOAD", "", Qt::Key_Tab, false, true},
+      {"a heating load, Tab", "IS_HEAT_LOAD", "3000", Qt::Key_Tab, {}, true, true},
+      {"a heating load, Enter", "IS_HEAT_LOAD", "3000", Qt::Key_Return, {}, true, true},
+      {"the heating load deleted", "IS_HEAT_LOAD", "", Qt::Key_Tab, {}, true, false},
+      {"the cooling load deleted, Shift+Tab", "IS_TOTAL_COOLING_LOAD", "", Qt::Key_Tab, Qt::ShiftModifier, false, true},
   };
   const qvtest::ShippedLanguages languages;
   for (const quint32 id : {i18n::DefaultLanguageID, quint32(1036), quint32(1031)}) {
@@ -389,7 +392,7 @@ TEST_F(IndoorGridEntriesTest, TheRangeCellFollowsTheLoadsTypedOnItsLine) {
         qvtest::UserType(grid(), QString::fromLatin1(c.typed));
       else
         qvtest::UserWindowKey(grid(), Qt::Key_Delete);
-      qvtest::UserWindowKey(grid(), c.leave);
+      qvtest::UserWindowKey(grid(), c.leave, c.held);
       QApplication::processEvents();
 
       const QString range = lines()->FieldByName("lkup_Range_Load")->DisplayText();
