@@ -377,21 +377,38 @@ TEST_F(IndoorGridEntriesTest, TheRangeCellFollowsTheLoadsTypedOnItsLine) {
              QStringLiteral("INSERT INTO INDOOR_UNIT_SELECTION (IS_ID, RO_ID, IS_IU_TYPE, IS_TECHNOLOGY_CATEGORY, "
                             "IS_TOTAL_COOLING_LOAD, IS_HEAT_LOAD) VALUES (1, 1, 'QJX', 'VRF2PKVL', 4, %1)")
                  .arg(heatBefore ? "4.5" : "NULL")});
-      if (Form_TC_Info) Form_TC_Info->close();  // the tip would cover the grid on a desktop
+      // The tip, closed by a press of the button on it (its window goes with the press): on a
+      // desktop it could cover the grid.
+      ASSERT_TRUE(waitFor([] { return Form_TC_Info && Form_TC_Info->isVisible(); }));
+      QTest::mousePress(qvtest::GestureWindow(Form_TC_Info), Qt::LeftButton, {},
+                        qvtest::GesturePoint(Form_TC_Info, {}));
+      ASSERT_TRUE(waitFor([] { return !Form_TC_Info; }));
       ASSERT_TRUE(goToRoomLine(0));
-      select(c.field);
-      grid()->ShowEditor();
+      const auto columnOf = [this](const char* field) {
+        for (int i = 0; i < grid()->Columns().Count(); ++i)
+          if (grid()->Columns()[i]->FieldName() == QLatin1String(field)) return i + grid()->IndicatorOffset();
+        return -1;
+      };
+      const int loadColumn = columnOf(c.field), rangeColumn = columnOf("lkup_Range_Load");
+      ASSERT_GE(loadColumn, 0);
+      ASSERT_GE(rangeColumn, 0);
+      // The window the user clicks in is active (the window manager's part, done by hand offscreen).
+      grid()->window()->activateWindow();
+      ASSERT_TRUE(QTest::qWaitForWindowActive(grid()->window()));
+      qvtest::UserClick(grid()->viewport(), grid()->GetCellBounds(loadColumn, grid()->CurrentRecordRow()).center());
       QApplication::processEvents();
       auto* editor = qobject_cast<QLineEdit*>(grid()->Editor());
-      ASSERT_TRUE(editor && editor->isVisible());
-      ASSERT_TRUE(QTest::qWaitForWindowExposed(grid()->window()));
-      editor->setFocus();
-      QApplication::processEvents();
-      editor->selectAll();
+      ASSERT_TRUE(editor && editor->isVisible() && editor->hasFocus());
+      ASSERT_EQ(grid()->GetSelectedIndex() + grid()->IndicatorOffset(), loadColumn);
+      // Ctrl+A selects the cell's text, so that the first key replaces it; its text is the control
+      // character the X server sends with it (QTest would send an "a", which the load cell refuses).
+      QTest::sendKeyEvent(QTest::Click, qvtest::GestureWindow(grid()), Qt::Key_A, QString(QChar(1)),
+                          Qt::ControlModifier);
+      ASSERT_EQ(editor->selectedText(), editor->text());
       if (*c.typed)
         qvtest::UserType(grid(), QString::fromLatin1(c.typed));
       else
-        qvtest::UserWindowKey(grid(), Qt::Key_Delete);
+        qvtest::UserWindowKey(grid(), Qt::Key_Backspace);
       qvtest::UserWindowKey(grid(), c.leave, c.held);
       QApplication::processEvents();
 
@@ -399,12 +416,8 @@ TEST_F(IndoorGridEntriesTest, TheRangeCellFollowsTheLoadsTypedOnItsLine) {
       EXPECT_EQ(range.contains(Manager->GetText("_Text_Cool") + ':'), c.cool) << range.toStdString();
       EXPECT_EQ(range.contains(Manager->GetText("_Text_Heat") + ':'), c.heat) << range.toStdString();
       // The range cell as it is on the screen and as the grid draws it now.
-      int rangeColumn = -1;
-      for (int i = 0; i < grid()->Columns().Count(); ++i)
-        if (grid()->Columns()[i]->FieldName() == QLatin1String("lkup_Range_Load")) rangeColumn = i;
-      ASSERT_GE(rangeColumn, 0);
-      ASSERT_NE(grid()->GetSelectedIndex(), rangeColumn);  // no editor over the cell
-      const QRect cell = grid()->GetCellBounds(rangeColumn + grid()->IndicatorOffset(), grid()->CurrentRecordRow());
+      ASSERT_NE(grid()->GetSelectedIndex() + grid()->IndicatorOffset(), rangeColumn);  // no editor over the cell
+      const QRect cell = grid()->GetCellBounds(rangeColumn, grid()->CurrentRecordRow());
       ASSERT_FALSE(cell.isEmpty());
       const QPoint at = grid()->viewport()->mapTo(grid()->window(), cell.topLeft());
       const QImage onScreen = grid()->screen()
