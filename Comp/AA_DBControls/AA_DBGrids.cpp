@@ -953,8 +953,16 @@ void TAA_CustomDBGrid::RecordChanged(TField* field) {
   if (!field) {
     InvalidateGrid();
   } else {
-    for (int i = 0; i < columns_.Count(); ++i)
-      if (columns_.items_[i]->GetField() == field) RepaintColumn(i + indicatorOffset_);
+    // The record's calculated and lookup values follow its data: their cells on its row are drawn
+    // again with the changed field's column.
+    const bool data = field->FieldKind() == fkData;
+    for (int i = 0; i < columns_.Count(); ++i) {
+      const TField* shown = columns_.items_[i]->GetField();
+      if (shown == field)
+        RepaintColumn(i + indicatorOffset_);
+      else if (data && shown && shown->FieldKind() != fkData)
+        RepaintCell(i + indicatorOffset_, CurrentRecordRow());
+    }
   }
   TField* cur = GetSelectedField();
   if (cur && (!field || field == cur) && Editor() && Editor()->isVisible() && cur->Text() != editText_)

@@ -1,6 +1,7 @@
 // The entries of an indoor-unit line on the grid: an Escape that closes an open list or editor
 // keeps them, adding a room keeps the line being edited, new rooms get names of their own.
 #include <QLineEdit>
+#include <QScreen>
 
 #include <functional>
 
@@ -11,6 +12,7 @@
 #include "tests/support/DoubleClickSites.h"
 #include "tests/selection_ui/IndoorStepFixture.h"
 #include "tests/support/ShippedLanguages.h"
+#include "tests/support/UserGestures.h"
 
 namespace {
 
@@ -338,6 +340,95 @@ TEST_F(IndoorGridEntriesTest, TheRangeShowsBothCapacitiesWholeInEachLanguage) {
     link->SetActiveRecord(active);
     QTest::keyClick(editor, Qt::Key_Escape);
     grid()->HideEditor();
+  }
+}
+
+// A load typed into its cell and left with Tab or Enter changes the line's range text at once, in
+// each language, as the grid shows it: the range cell on the screen is the one the grid draws for
+// the line now (it kept the text drawn before the load changed until the line was left).
+TEST_F(IndoorGridEntriesTest, TheRangeCellFollowsTheLoadsTypedOnItsLine) {
+  struct Case {
+    const char* name;
+    const char* field;
+    const char* typed;  // empty: the cell's text is deleted
+    Qt::Key leave;
+    Qt::KeyboardModifiers held;
+    bool cool, heat;  // the parts the range shows afterwards
+  };
+  // Shift+Tab from the cooling load: Tab would enter the heating load's column, whose entry lays
+  // the load columns out again and so draws the whole grid.
+  const Case cases[] = {
+      {"a heating load, Tab", "IS_HEAT_LOAD", "3000", Qt::Key_Tab, {}, true, true},
+      {"a heating load, Enter", "IS_HEAT_LOAD", "3000", Qt::Key_Return, {}, true, true},
+      {"the heating load deleted", "IS_HEAT_LOAD", "", Qt::Key_Tab, {}, true, false},
+      {"the cooling load deleted, Shift+Tab", "IS_TOTAL_COOLING_LOAD", "", Qt::Key_Tab, Qt::ShiftModifier, false, true},
+  };
+  const qvtest::ShippedLanguages languages;
+  for (const quint32 id : {i18n::DefaultLanguageID, quint32(1036), quint32(1031)}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << id << ": " << c.name);
+      TearDown();
+      SetUp();
+      ASSERT_TRUE((*languages).SetLanguageID(id));
+      // The heating load of the line is there before, unless it is the one typed.
+      const bool heatBefore = QLatin1String(c.field) != QLatin1String("IS_HEAT_LOAD") || !*c.typed;
+      enter(1, 1,
+            {"INSERT INTO ROOM (RO_ID, SE_ID, RO_SHORT_NAME, RO_NUMBER_OF_IU) VALUES (1, 1, 'Office', 1)",
+             QStringLiteral("INSERT INTO INDOOR_UNIT_SELECTION (IS_ID, RO_ID, IS_IU_TYPE, IS_TECHNOLOGY_CATEGORY, "
+                            "IS_TOTAL_COOLING_LOAD, IS_HEAT_LOAD) VALUES (1, 1, 'QJX', 'VRF2PKVL', 4, %1)")
+                 .arg(heatBefore ? "4.5" : "NULL")});
+      // The tip, closed by a press of the button on it (its window goes with the press): on a
+      // desktop it could cover the grid.
+      ASSERT_TRUE(waitFor([] { return Form_TC_Info && Form_TC_Info->isVisible(); }));
+      QTest::mousePress(qvtest::GestureWindow(Form_TC_Info), Qt::LeftButton, {},
+                        qvtest::GesturePoint(Form_TC_Info, {}));
+      ASSERT_TRUE(waitFor([] { return !Form_TC_Info; }));
+      ASSERT_TRUE(goToRoomLine(0));
+      const auto columnOf = [this](const char* field) {
+        for (int i = 0; i < grid()->Columns().Count(); ++i)
+          if (grid()->Columns()[i]->FieldName() == QLatin1String(field)) return i + grid()->IndicatorOffset();
+        return -1;
+      };
+      const int loadColumn = columnOf(c.field), rangeColumn = columnOf("lkup_Range_Load");
+      ASSERT_GE(loadColumn, 0);
+      ASSERT_GE(rangeColumn, 0);
+      // The window the user clicks in is active (the window manager's part, done by hand offscreen).
+      grid()->window()->activateWindow();
+      ASSERT_TRUE(QTest::qWaitForWindowActive(grid()->window()));
+      qvtest::UserClick(grid()->viewport(), grid()->GetCellBounds(loadColumn, grid()->CurrentRecordRow()).center());
+      QApplication::processEvents();
+      auto* editor = qobject_cast<QLineEdit*>(grid()->Editor());
+      ASSERT_TRUE(editor && editor->isVisible() && editor->hasFocus());
+      ASSERT_EQ(grid()->GetSelectedIndex() + grid()->IndicatorOffset(), loadColumn);
+      // Ctrl+A selects the cell's text, so that the first key replaces it; its text is the control
+      // character the X server sends with it (QTest would send an "a", which the load cell refuses).
+      QTest::sendKeyEvent(QTest::Click, qvtest::GestureWindow(grid()), Qt::Key_A, QString(QChar(1)),
+                          Qt::ControlModifier);
+      ASSERT_EQ(editor->selectedText(), editor->text());
+      if (*c.typed)
+        qvtest::UserType(grid(), QString::fromLatin1(c.typed));
+      else
+        qvtest::UserWindowKey(grid(), Qt::Key_Backspace);
+      qvtest::UserWindowKey(grid(), c.leave, c.held);
+      QApplication::processEvents();
+
+      const QString range = lines()->FieldByName("lkup_Range_Load")->DisplayText();
+      EXPECT_EQ(range.contains(Manager->GetText("_Text_Cool") + ':'), c.cool) << range.toStdString();
+      EXPECT_EQ(range.contains(Manager->GetText("_Text_Heat") + ':'), c.heat) << range.toStdString();
+      // The range cell as it is on the screen and as the grid draws it now.
+      ASSERT_NE(grid()->GetSelectedIndex() + grid()->IndicatorOffset(), rangeColumn);  // no editor over the cell
+      const QRect cell = grid()->GetCellBounds(rangeColumn, grid()->CurrentRecordRow());
+      ASSERT_FALSE(cell.isEmpty());
+      const QPoint at = grid()->viewport()->mapTo(grid()->window(), cell.topLeft());
+      const QImage onScreen = grid()->screen()
+                                  ->grabWindow(grid()->window()->winId(), at.x(), at.y(), cell.width(), cell.height())
+                                  .toImage()
+                                  .convertToFormat(QImage::Format_RGB32);
+      const QImage drawn = grid()->viewport()->grab(cell).toImage().convertToFormat(QImage::Format_RGB32);
+      ASSERT_FALSE(onScreen.isNull());
+      EXPECT_TRUE(onScreen == drawn) << "the range cell on the screen is not the grid's \"" << range.toStdString()
+                                     << "\"";
+    }
   }
 }
 
