@@ -262,22 +262,32 @@ void TForm_Welcome::LicenseClick() {
 namespace {
 
 // Enter in the filtered field presses the window's NEXT while it is open, once per stroke: the
-// repeats of an Enter held down from an earlier field press nothing.
+// repeats of an Enter held down from an earlier field press nothing. The window system flags a
+// repeat only when it sees its release and its press together; a busy program sees them apart, a
+// release and a press of the same instant.
 class TEnterPressesNext : public QObject {
  public:
   using QObject::QObject;
 
  protected:
   bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() != QEvent::KeyPress) return false;
+    const QEvent::Type type = event->type();
+    if (type != QEvent::KeyPress && type != QEvent::KeyRelease) return false;
     const auto* key = static_cast<QKeyEvent*>(event);
     if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) return false;
+    if (type == QEvent::KeyRelease) {
+      lastRelease_ = key->timestamp();
+      return false;
+    }
     TAA_ButtonEx* next = Form_Draw ? Form_Draw->AA_Button_Next : nullptr;
     if (!next || !next->isVisible() || !next->Enabled() || !next->OnClick) return false;
-    if (key->isAutoRepeat()) return true;
+    if (key->isAutoRepeat() || (lastRelease_ != 0 && key->timestamp() == lastRelease_)) return true;
     next->OnClick(next);
     return true;
   }
+
+ private:
+  quint64 lastRelease_ = 0;
 };
 
 }  // namespace

@@ -100,6 +100,14 @@ TEST_F(PagesTest, TheFirstRunIsPassedWithTheKeyboard) {
   QTest::simulateEvent(window, false, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), true);
   qvtest::Flush();
   EXPECT_EQ(Form_Draw->CurrentPage.data(), page) << "a held Enter's repeat pressed NEXT";
+  // The same repeat as a busy program sees it: not flagged, a release and a press of one instant.
+  for (const auto& [type, time] : {std::pair{QEvent::KeyRelease, 424242}, {QEvent::KeyPress, 424242}, {QEvent::KeyRelease, 424282}}) {
+    QKeyEvent key(type, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    key.setTimestamp(time);
+    QApplication::sendEvent(window, &key);
+  }
+  qvtest::Flush();
+  EXPECT_EQ(Form_Draw->CurrentPage.data(), page) << "a held Enter's repeat seen apart pressed NEXT";
   ASSERT_EQ(QApplication::focusWidget(), page->AA_DBEdit_Email);
   // Enter struck twice, the second waiting in the queue while the first's NEXT runs: NEXT is
   // pressed once and the welcome page is left as it opens.
