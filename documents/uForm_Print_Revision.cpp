@@ -119,6 +119,9 @@ TForm_Print_Revision::TForm_Print_Revision(QWidget* parent) : TForm_Ancestor_Mod
   JvProgressDialog_Print->setAutoReset(false);
   JvProgressDialog_Print->setAutoClose(false);
   JvProgressDialog_Print->setLabelText(progressBase());
+  // The window shows only while a book is made: a progress dialog shows by itself a few seconds
+  // after it is made, or after its first value, until it is reset.
+  JvProgressDialog_Print->reset();
   JvProgressDialog_Print->hide();
 }
 

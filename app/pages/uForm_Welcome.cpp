@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QProgressDialog>
 #include <QRegularExpression>
@@ -258,6 +259,39 @@ void TForm_Welcome::LicenseClick() {
 
 // ---- First-run page ------------------------------------------------------------------------
 
+namespace {
+
+// Enter in the filtered field presses the window's NEXT while it is open, once per stroke: the
+// repeats of an Enter held down from an earlier field press nothing. The window system flags a
+// repeat only when it sees its release and its press together; a busy program sees them apart, a
+// release and a press of the same instant.
+class TEnterPressesNext : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::KeyPress && type != QEvent::KeyRelease) return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) return false;
+    if (type == QEvent::KeyRelease) {
+      lastRelease_ = key->timestamp();
+      return false;
+    }
+    TAA_ButtonEx* next = Form_Draw ? Form_Draw->AA_Button_Next : nullptr;
+    if (!next || !next->isVisible() || !next->Enabled() || !next->OnClick) return false;
+    if (key->isAutoRepeat() || (lastRelease_ != 0 && key->timestamp() == lastRelease_)) return true;
+    next->OnClick(next);
+    return true;
+  }
+
+ private:
+  quint64 lastRelease_ = 0;
+};
+
+}  // namespace
+
 TForm_First_Run::TForm_First_Run(QWidget* parent) : TForm_Main(parent) {
   DataSource_Company = new TDataSource(this);
   DataSource_User = new TDataSource(this);
@@ -282,6 +316,9 @@ TForm_First_Run::TForm_First_Run(QWidget* parent) : TForm_Main(parent) {
   AA_DBEdit_Phone_Number = NewDBEdit(this, "AA_DBEdit_Phone_Number", DataSource_User, "US_PHONE", {472, userRow(0), 150, h});
   AA_DBEdit_Fax_Number = NewDBEdit(this, "AA_DBEdit_Fax_Number", DataSource_User, "US_FAX", {472, userRow(1), 150, h});
   AA_DBEdit_Email = NewDBEdit(this, "AA_DBEdit_Email", DataSource_User, "US_EMAIL", {472, userRow(2), 150, h});
+  // The page's last field: Enter there presses NEXT once it is open (elsewhere it moves on), so the
+  // page every user must pass is passed with the keyboard alone (NEXT takes no focus).
+  AA_DBEdit_Email->installEventFilter(new TEnterPressesNext(this));
   const struct {
     const char* name;
     QRect geometry;

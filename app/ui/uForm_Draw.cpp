@@ -224,6 +224,8 @@ TForm_Draw::TForm_Draw(QWidget* parent) : QWidget(parent, Qt::Window | Qt::Frame
   Edit_Focus = new QLineEdit(this);
   Edit_Focus->setObjectName("Edit_Focus");
   Edit_Focus->setGeometry(0, -500, 10, 10);
+  // Only the program puts the keyboard there (to see whether a control lets it go): Tab never does.
+  Edit_Focus->setFocusPolicy(Qt::NoFocus);
   Timer_DblClick.setInterval(100);
   Timer_DblClick.setSingleShot(true);
   connect(&Timer_DblClick, &QTimer::timeout, this, [this] { doubleClickGuard_ = false; });

@@ -1,9 +1,12 @@
 // The first run, the welcome page and the change-user dialog.
 #include <QDir>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QScopeGuard>
+#include <QSet>
 #include <QSettings>
 #include <QToolButton>
+#include <QWindow>
 
 #include "Comp/AA_DBControls/AA_DBControls.h"
 #include "Comp/AA_DBControls/AA_DBGrid.h"
@@ -12,6 +15,7 @@
 #include "tests/app_pages/PagesFixture.h"
 #include "tests/support/DoubleClickSites.h"
 #include "tests/support/UserGestures.h"
+#include "tests/support/Waits.h"
 
 namespace {
 
@@ -54,6 +58,71 @@ TEST_F(PagesTest, TheFirstRunRecordsTheCompanyAndItsFirstUserAndLeadsToTheWelcom
   // No project yet: OPEN A PROJECT waits for one.
   EXPECT_FALSE(Form_Welcome->AA_Button_Open_Project->Enabled());
   EXPECT_TRUE(Form_Welcome->AA_Button_New_Project->Enabled());
+}
+
+// The one page every user must pass, with the keyboard alone: Tab goes from field to field and
+// never to a control off the screen; Enter presses NEXT once it is open, and not before.
+TEST_F(PagesTest, TheFirstRunIsPassedWithTheKeyboard) {
+  Start();
+  ASSERT_EQ(Form_Draw->CurrentPage.data(), Form_First_Run.data());
+  TForm_First_Run* page = Form_First_Run;
+  Click(page->AA_DBEdit_Company);
+  const QRect screen(QPoint(0, 0), Form_Draw->size());
+  QSet<QWidget*> reached;
+  for (int i = 0; i < 30; ++i) {
+    qvtest::UserWindowKey(Form_Draw, Qt::Key_Tab);
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_TRUE(focus) << "Tab " << i << " left no control with the keyboard";
+    EXPECT_NE(focus, Form_Draw->Edit_Focus) << "Tab " << i << " reached the hidden focus edit";
+    EXPECT_TRUE(screen.contains(QRect(focus->mapTo(Form_Draw, QPoint(0, 0)), focus->size()).center()))
+        << "Tab " << i << " reached " << focus->objectName().toStdString() << ", off the screen";
+    reached << focus;
+  }
+  for (QWidget* field : std::initializer_list<QWidget*>{page->AA_DBEdit_Company, page->AA_DBEdit_Name, page->AA_DBEdit_Email})
+    EXPECT_TRUE(reached.contains(field) || reached.contains(field->focusProxy())) << field->objectName().toStdString();
+
+  Type(page->AA_DBEdit_Email, "marie@example.org");
+  qvtest::UserWindowKey(Form_Draw, Qt::Key_Return);
+  EXPECT_EQ(Form_Draw->CurrentPage.data(), page) << "Enter with NEXT shut stays";
+  Type(page->AA_DBEdit_Company, "acme heating");
+  Type(page->AA_DBEdit_Address, "1 rue de la Paix");
+  Type(page->AA_DBEdit_Postal_Code, "75002");
+  Type(page->AA_DBEdit_City, "paris");
+  Choose(page->AA_DBLookupComboBox_Country);
+  Type(page->AA_DBEdit_Name, "dupont");
+  Type(page->AA_DBEdit_First_Name, "marie");
+  Choose(page->AA_DBLookupComboBox_TypeOfUser);
+  ASSERT_TRUE(NextEnabled());
+  Click(page->AA_DBEdit_Email);
+  // Enter held down from an earlier field: its repeats reach the last field and press nothing.
+  QWindow* window = Form_Draw->windowHandle();
+  QTest::simulateEvent(window, true, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), true);
+  QTest::simulateEvent(window, false, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), true);
+  qvtest::Flush();
+  EXPECT_EQ(Form_Draw->CurrentPage.data(), page) << "a held Enter's repeat pressed NEXT";
+  // The same repeat as a busy program sees it: not flagged, a release and a press of one instant.
+  for (const auto& [type, time] : {std::pair{QEvent::KeyRelease, 424242}, {QEvent::KeyPress, 424242}, {QEvent::KeyRelease, 424282}}) {
+    QKeyEvent key(type, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    key.setTimestamp(time);
+    QApplication::sendEvent(window, &key);
+  }
+  qvtest::Flush();
+  EXPECT_EQ(Form_Draw->CurrentPage.data(), page) << "a held Enter's repeat seen apart pressed NEXT";
+  ASSERT_EQ(QApplication::focusWidget(), page->AA_DBEdit_Email);
+  // Enter struck twice, the second waiting in the queue while the first's NEXT runs: NEXT is
+  // pressed once and the welcome page is left as it opens.
+  const int messages = answerer.Shown;
+  for (int i = 0; i < 2; ++i) {
+    QCoreApplication::postEvent(window, new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r")));
+    QCoreApplication::postEvent(window, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r")));
+  }
+  qvtest::Flush();
+  ASSERT_TRUE(Form_Welcome);
+  EXPECT_EQ(Form_Draw->CurrentPage.data(), Form_Welcome.data());
+  EXPECT_EQ(answerer.Shown, messages) << answerer.Texts.join(" | ").toStdString();
+  EXPECT_EQ(Read("SELECT COUNT(*) FROM USERS").toInt(), 1);
+  EXPECT_EQ(Read("SELECT COUNT(*) FROM COMPANY").toInt(), 1);
+  EXPECT_EQ(Read("SELECT US_EMAIL FROM USERS").toString(), "marie@example.org") << "the field typed last is stored";
 }
 
 // Settings that cannot be written (their file's name taken by a folder): the first user is

@@ -265,6 +265,43 @@ TEST_F(RevisionBook, TheDialogsModelsBoxesAndLink) {
   });
 }
 
+// The progress window is the run's: the dialog open, all and none clicked, it stays hidden
+// whatever the toolkit had scheduled, and so it does once a run has ended.
+TEST_F(RevisionBook, TheProgressWindowShowsOnlyWhileABookIsMade) {
+  // Every timer of the progress window idle: what it would show by itself has shown.
+  const auto settled = [](QProgressDialog* progress) {
+    return QTest::qWaitFor(
+        [progress] {
+          for (const QTimer* t : progress->findChildren<QTimer*>())
+            if (t->isActive()) return false;
+          return true;
+        },
+        15000);
+  };
+  manager->LanguageCode = "FR";
+  ModalWatch modals(30000);
+  bool seen = false;
+  modals.Expect("TForm_Print_Revision", [&](QWidget* w) {
+    auto* d = static_cast<TForm_Print_Revision*>(w);
+    seen = true;
+    QTest::mouseClick(d->Button_Select_All, Qt::LeftButton);
+    EXPECT_TRUE(settled(d->JvProgressDialog_Print));
+    EXPECT_FALSE(d->JvProgressDialog_Print->isVisible()) << "shown before anything is printed";
+    QTest::mouseClick(d->Button_Select_None, Qt::LeftButton);
+    EXPECT_TRUE(settled(d->JvProgressDialog_Print));
+    EXPECT_FALSE(d->JvProgressDialog_Print->isVisible()) << "shown before anything is printed";
+    // A run with nothing ticked ends at once.
+    d->AA_CheckBox_Export->setChecked(false);
+    d->PrintRevisionBook();
+    EXPECT_TRUE(settled(d->JvProgressDialog_Print));
+    EXPECT_FALSE(d->JvProgressDialog_Print->isVisible()) << "shown after the run";
+    d->AA_Button_Cancel->OnClick(d->AA_Button_Cancel);
+  });
+  draw->ShowModalForm(Form_Print_Revision, nullptr);
+  EXPECT_TRUE(seen);
+  EXPECT_TRUE(modals.Stray.isEmpty()) << modals.Stray.join(' ').toStdString();
+}
+
 TEST_F(RevisionBook, TheWholeRunMakesOneNumberedPdfAndListsWhatItLeftOut) {
   MakePages();
   ASSERT_FALSE(HasFatalFailure());
