@@ -116,6 +116,17 @@ class PagesTest : public FirebirdTest {
     Key(lookup, Qt::Key_Down);
     Key(lookup, Qt::Key_Return);
   }
+  // Every field the first-run page requires but the e-mail, typed and chosen through the window.
+  static void FillFirstRun(TForm_First_Run* page) {
+    Type(page->AA_DBEdit_Company, "acme heating");
+    Type(page->AA_DBEdit_Address, "1 rue de la Paix");
+    Type(page->AA_DBEdit_Postal_Code, "75002");
+    Type(page->AA_DBEdit_City, "paris");
+    Choose(page->AA_DBLookupComboBox_Country);
+    Type(page->AA_DBEdit_Name, "dupont");
+    Type(page->AA_DBEdit_First_Name, "marie");
+    Choose(page->AA_DBLookupComboBox_TypeOfUser);
+  }
   static bool NextEnabled() { return Form_Draw->AA_Button_Next->Enabled(); }
 
   // Runs the action on the modal dialog of the given class once it shows (the next turn of the

@@ -84,14 +84,7 @@ TEST_F(PagesTest, TheFirstRunIsPassedWithTheKeyboard) {
   Type(page->AA_DBEdit_Email, "marie@example.org");
   qvtest::UserWindowKey(Form_Draw, Qt::Key_Return);
   EXPECT_EQ(Form_Draw->CurrentPage.data(), page) << "Enter with NEXT shut stays";
-  Type(page->AA_DBEdit_Company, "acme heating");
-  Type(page->AA_DBEdit_Address, "1 rue de la Paix");
-  Type(page->AA_DBEdit_Postal_Code, "75002");
-  Type(page->AA_DBEdit_City, "paris");
-  Choose(page->AA_DBLookupComboBox_Country);
-  Type(page->AA_DBEdit_Name, "dupont");
-  Type(page->AA_DBEdit_First_Name, "marie");
-  Choose(page->AA_DBLookupComboBox_TypeOfUser);
+  FillFirstRun(page);
   ASSERT_TRUE(NextEnabled());
   Click(page->AA_DBEdit_Email);
   // Enter held down from an earlier field: its repeats reach the last field and press nothing.
@@ -137,14 +130,7 @@ TEST_F(PagesTest, TheFirstRunSaysWhenTheLastUserCannotBeRemembered) {
   Start();
   ASSERT_EQ(Form_Draw->CurrentPage.data(), Form_First_Run.data());
   TForm_First_Run* page = Form_First_Run;
-  Type(page->AA_DBEdit_Company, "acme heating");
-  Type(page->AA_DBEdit_Address, "1 rue de la Paix");
-  Type(page->AA_DBEdit_Postal_Code, "75002");
-  Type(page->AA_DBEdit_City, "paris");
-  Choose(page->AA_DBLookupComboBox_Country);
-  Type(page->AA_DBEdit_Name, "dupont");
-  Type(page->AA_DBEdit_First_Name, "marie");
-  Choose(page->AA_DBLookupComboBox_TypeOfUser);
+  FillFirstRun(page);
   answerer.Texts.clear();
   Click(Form_Draw->AA_Button_Next);
   EXPECT_EQ(Form_Draw->CurrentPage.data(), Form_Welcome.data());
