@@ -980,6 +980,37 @@ class Road : public qvtest::RoadFixture {
     EXPECT_EQ(labelAt(places[5])->Value(), "7");
     key(Qt::Key_Escape);
     settle();
+    // Through the X server, as the window manager sees it: the keyboard put in the zoom box, the
+    // recommendations reopened with their button and closed with their cross (the popup is freed as
+    // it closes, and the window takes the keyboard back), then one more figure. The program lives on.
+    const auto xdotool = [](const QStringList& arguments) {
+      return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
+    };
+    const auto press = [&](QWidget* widget, QPoint at) {
+      const QPoint global = widget->mapToGlobal(at);
+      ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(global.x()),
+                           QString::number(global.y()), QStringLiteral("click"), QStringLiteral("1")}));
+      QTest::qWait(300);
+    };
+    press(page->Edit_Zoom, page->Edit_Zoom->rect().center());
+    press(page->AA_ButtonEx_Prop, page->AA_ButtonEx_Prop->rect().center());
+    ASSERT_TRUE(QTest::qWaitFor([] { return Form_Piping_Recommendation && Form_Piping_Recommendation->isVisible(); },
+                                qvtest::kWaitCeilingMs))
+        << "the recommendations button shows them";
+    QTest::qWait(500);
+    press(Form_Piping_Recommendation->CaptionButton_Close, Form_Piping_Recommendation->CaptionButton_Close->rect().center());
+    ASSERT_TRUE(QTest::qWaitFor([] { return Form_Piping_Recommendation.isNull(); }, qvtest::kWaitCeilingMs));
+    QTest::qWait(500);
+    clickAt(page->AA_Drawing_Pipe, labelAt(places[2])->Bounds().center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return labelAt(places[2])->EditorOpen(); }, qvtest::kWaitCeilingMs));
+    keys("8");
+    key(Qt::Key_Tab);
+    QTest::qWait(1000);
+    settle();
+    closePopup();
+    EXPECT_EQ(labelAt(places[2])->Value(), "8");
+    key(Qt::Key_Escape);
+    settle();
   }
   void PipingDrawing() {
     arrivedAt(Form_Piping_Drawing, "piping-drawing");
