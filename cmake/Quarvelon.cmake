@@ -31,14 +31,16 @@ if(QV_UNITY)
 endif()
 
 # qv_add_subdirectories() : adds every direct subfolder that has a CMakeLists.txt, so a new
-# library, test or bench folder needs no edit of its parent.
+# library, test or bench folder needs no edit of its parent. The build checks the list itself
+# (CONFIGURE_DEPENDS): a folder that gains or loses its CMakeLists.txt configures again, so a
+# build needs no configure of its own when nothing changed.
 macro(qv_add_subdirectories)
-  file(GLOB _qv_children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  file(GLOB _qv_children CONFIGURE_DEPENDS RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}
+       ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
   list(SORT _qv_children)
   foreach(_qv_child IN LISTS _qv_children)
-    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${_qv_child}/CMakeLists.txt)
-      add_subdirectory(${_qv_child})
-    endif()
+    get_filename_component(_qv_child ${_qv_child} DIRECTORY)
+    add_subdirectory(${_qv_child})
   endforeach()
 endmacro()
 
@@ -189,8 +191,8 @@ function(qv_test name)
 endfunction()
 
 # _qv_gesture_suites(out sources...) : the suites of the sources that send gestures as the window
-# system does (those including tests/support/UserGestures.h). Read at configure time, which
-# scripts/build runs before every build.
+# system does (those including tests/support/UserGestures.h). Read at configure time; a change of
+# any of the sources runs the configure again.
 function(_qv_gesture_suites out)
   set(suites "")
   foreach(source ${ARGN})
@@ -198,6 +200,8 @@ function(_qv_gesture_suites out)
     if(NOT EXISTS ${path})
       continue()
     endif()
+    # What a source holds decides its suites: a changed source configures again.
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${path})
     file(READ ${path} text)
     if(NOT text MATCHES "#include \"tests/support/UserGestures\\.h\"")
       continue()
