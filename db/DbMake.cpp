@@ -6,6 +6,7 @@
 #include <QFileInfo>
 
 #include <cstdio>
+#include <iterator>
 
 #include "platform/ibx/FbRoot.h"
 #include "platform/ibx/FbScript.h"
@@ -59,7 +60,7 @@ QByteArray readStamp(const QString& path) {
 
 // Whether the database opens and every page of its tables can be read: a file cut short or
 // overwritten keeps its stamp but not its data.
-bool readable(const QString& path) {
+const QByteArray& readableCheck() {
   static const QByteArray check =
       "SET TERM ^ ;\n"
       "EXECUTE BLOCK AS DECLARE N VARCHAR(63); DECLARE C BIGINT; BEGIN\n"
@@ -68,8 +69,10 @@ bool readable(const QString& path) {
       "    EXECUTE STATEMENT 'SELECT COUNT(*) FROM \"' || REPLACE(N, '\"', '\"\"') || '\"' INTO :C;\n"
       "END^\n"
       "SET TERM ; ^\n";
-  return ibx::RunScript(path, check);
+  return check;
 }
+
+bool readable(const QString& path) { return ibx::RunScript(path, readableCheck()); }
 
 }  // namespace
 
@@ -172,13 +175,26 @@ bool MakeDataHome(const QString& home, QStringList* log, QString* error) {
 
   // Catalogue and templates are the installation's own files: rebuilt when their scripts change
   // or when they can no longer be read.
-  for (DatabaseKind kind : {DatabaseKind::Reference, DatabaseKind::UserEmpty, DatabaseKind::UserEmpty10}) {
+  const DatabaseKind kinds[] = {DatabaseKind::Reference, DatabaseKind::UserEmpty, DatabaseKind::UserEmpty10};
+  QByteArray stamps[std::size(kinds)];
+  QStringList current;
+  for (std::size_t i = 0; i < std::size(kinds); ++i) {
+    stamps[i] = SourceStamp(kinds[i], error);
+    if (stamps[i].isEmpty()) return false;
+    const QString target = dataDir + FileName(kinds[i]);
+    if (QFileInfo::exists(target) && readStamp(dataDir + '.' + FileName(kinds[i]) + QStringLiteral(".stamp")) == stamps[i])
+      current << target;
+  }
+  // Those that are up to date are read in one start of the engine, the usual case of a start
+  // with nothing to make; each is read alone only when that fails, to find which.
+  const bool allReadable = ibx::RunScriptOnEach(current, readableCheck());
+  for (std::size_t i = 0; i < std::size(kinds); ++i) {
+    const DatabaseKind kind = kinds[i];
     const QString target = dataDir + FileName(kind);
     const QString stampFile = dataDir + '.' + FileName(kind) + QStringLiteral(".stamp");
-    const QByteArray stamp = SourceStamp(kind, error);
-    if (stamp.isEmpty()) return false;
-    if (QFileInfo::exists(target) && readStamp(stampFile) == stamp) {
-      if (readable(target)) continue;
+    const QByteArray& stamp = stamps[i];
+    if (current.contains(target)) {
+      if (allReadable || readable(target)) continue;
       if (log) *log << QStringLiteral("damaged %1").arg(target);
     }
     const QString fresh = target + QStringLiteral(".new");

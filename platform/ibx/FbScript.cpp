@@ -68,4 +68,10 @@ bool RunScript(const QString& database, const QByteArray& sql, QString* error) {
   return runIsql({database}, sql + "\nCOMMIT;\n", error);
 }
 
+bool RunScriptOnEach(const QStringList& databases, const QByteArray& sql, QString* error) {
+  QByteArray all;
+  for (const QString& database : databases) all += "CONNECT " + quoted(database) + ";\n" + sql + "\nCOMMIT;\n";
+  return all.isEmpty() || runIsql({}, all, error);
+}
+
 }  // namespace ibx

@@ -15,4 +15,8 @@ bool CreateDatabaseFromScripts(const QString& dbFile, const QStringList& scriptF
 // Runs SQL text against an existing database (a path, an alias or host:alias).
 bool RunScript(const QString& database, const QByteArray& sql, QString* error = nullptr);
 
+// Runs the same SQL text against each database in turn, in one run of the script tool (one
+// start of the engine instead of one a database); false when any of them fails.
+bool RunScriptOnEach(const QStringList& databases, const QByteArray& sql, QString* error = nullptr);
+
 }  // namespace ibx
