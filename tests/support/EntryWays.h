@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDeadlineTimer>
 #include <QDropEvent>
 #include <QInputMethodEvent>
 #include <QLineEdit>
@@ -75,13 +76,15 @@ inline void PasteFromContextMenu(QWidget* control) {
   QCoreApplication::processEvents();
   EXPECT_TRUE(*pasted) << "no enabled Paste entry in the context menu";
   // The closed menu leaves the window that was active active again, as the window system does.
-  // A window manager under load may let the request pass: it is made once more.
+  // A window manager under load may let a request pass: it is made again until the window is
+  // active, for as long as a loaded machine may take.
   if (active) {
+    QDeadlineTimer deadline(30000);
     bool activated = false;
-    for (int attempt = 0; attempt < 2 && !activated; ++attempt) {
+    while (!activated && !deadline.hasExpired()) {
       active->activateWindow();
       QApplication::setActiveWindow(active);
-      activated = QTest::qWaitForWindowActive(active);
+      activated = QTest::qWaitForWindowActive(active, 1000);
     }
     EXPECT_TRUE(activated);
   }
