@@ -1221,6 +1221,15 @@ void TAA_CustomDBGrid::EditorUpdated() {
   if (editor && DataGrid()) editor->SetCaretHidden(editor->UseDataList());
 }
 
+bool TAA_CustomDBGrid::TakesTyping() const {
+  if (!TAA_CustomGrid::TakesTyping() || readOnly_) return false;
+  for (int i = 0; i < columns_.Count(); ++i) {
+    const TColumn* c = columns_.items_[i].get();
+    if (c->GetVisible() && !c->ReadOnly()) return true;
+  }
+  return false;
+}
+
 bool TAA_CustomDBGrid::CanShowEditor() const {
   if (layoutLock_ > 0 || inLayout_) return false;
   if (!TAA_CustomGrid::CanShowEditor()) return false;

@@ -272,6 +272,8 @@ class TAA_CustomDBGrid : public TAA_CustomGrid {
   void SetOptions(TDBGridOptions value);
   bool ReadOnly() const { return readOnly_; }
   void SetReadOnly(bool value);
+  // Editing on and a shown column that is not read-only.
+  bool TakesTyping() const override;
   bool DefaultDrawing() const { return defaultDrawing_; }
   void SetDefaultDrawing(bool value) { defaultDrawing_ = value; }
   QFont TitleFont() const { return titleFont_; }

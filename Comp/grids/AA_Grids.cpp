@@ -718,6 +718,8 @@ bool TAA_CustomGrid::IsActiveControl() const {
   return f == this || (f && isAncestorOf(f));
 }
 
+bool TAA_CustomGrid::TakesTyping() const { return (options_ & Editing) && !(options_ & RowSelect); }
+
 bool TAA_CustomGrid::CanShowEditor() const {
   return (options_ & Editing) && !(options_ & RowSelect) && editorMode_ &&
          ((options_ & AlwaysShowEditor) || IsActiveControl());

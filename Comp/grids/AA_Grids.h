@@ -199,6 +199,8 @@ class TAA_CustomGrid : public QAbstractScrollArea {
   TInplaceEdit* Editor() const { return editor_; }
   TGridCoord EditorCell() const { return editorCell_; }
   bool CanModify() const { return canModify_; }
+  // The user may type in some of its cells (a window holding it takes the keyboard for them).
+  virtual bool TakesTyping() const;
 
   // Events of the grid (pages bind them).
   std::function<void(QObject*)> OnClick;

@@ -1,5 +1,6 @@
 #include "app/ui/uForm_Ancestor_Popup.h"
 
+#include "Comp/grids/AA_Grids.h"
 #include "Comp/ui/AA_ButtonEx.h"
 #include "Comp/ui/CaptionButton.h"
 #include "app/ui/uClick.h"
@@ -91,13 +92,14 @@ QList<QRect> shownButtons(const QWidget* main) {
   return areas;
 }
 
-// A control the user types in or moves with the keys: a read-only text or a scrolled area only
-// scrolls, which the mouse does.
+// A control the user types in or moves with the keys: a read-only text, a grid without a cell to
+// type in or a scrolled area only scrolls, which the mouse does.
 bool takesKeys(const QWidget* w) {
   if (!(w->focusPolicy() & Qt::ClickFocus) || !w->isEnabled()) return false;
   if (const auto* text = qobject_cast<const QTextEdit*>(w)) return !text->isReadOnly();
   if (const auto* text = qobject_cast<const QPlainTextEdit*>(w)) return !text->isReadOnly();
   if (qobject_cast<const QAbstractItemView*>(w)) return true;
+  if (const auto* grid = qobject_cast<const TAA_CustomGrid*>(w)) return grid->TakesTyping();
   return !qobject_cast<const QAbstractScrollArea*>(w);
 }
 

@@ -686,16 +686,33 @@ bool TForm_Draw::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::MouseButtonPress:
       if (static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton || isMaximized() || doubleClickGuard_ || Busy)
         return true;
-      if (watched == Image_Background && BeginResizeIfOnBorder(this)) return true;
-      // The move starts once the mouse moves: a window system's move would take the mouse at
-      // once and swallow the second click of a double-click.
-      movePending_ = true;
+      // The move or the resize starts once the mouse moves: a window system's move or resize
+      // takes the mouse at once, and after a plain click it would go on until the next click, which
+      // it would swallow (a click in the corner, then one on the page).
       pressedAt_ = globalPos();
+      if (watched == Image_Background) {
+        const int zone = HitTestResizeZone(mapFromGlobal(pressedAt_), size());
+        if (zone != 8) {
+          resizePending_ = zone;
+          return true;
+        }
+      }
+      movePending_ = true;
       drag_.Press(pressedAt_);
       return true;
     case QEvent::MouseMove: {
       EndWaitCursor();
       const bool leftDown = static_cast<QMouseEvent*>(event)->buttons() & Qt::LeftButton;
+      if (resizePending_ >= 0) {
+        if (!leftDown) {
+          resizePending_ = -1;
+        } else if ((globalPos() - pressedAt_).manhattanLength() >= QApplication::startDragDistance()) {
+          const int zone = resizePending_;
+          resizePending_ = -1;
+          DragResize(this, zone);
+        }
+        return true;
+      }
       if (movePending_ && leftDown &&
           (globalPos() - pressedAt_).manhattanLength() >= QApplication::startDragDistance()) {
         movePending_ = false;
@@ -714,6 +731,7 @@ bool TForm_Draw::eventFilter(QObject* watched, QEvent* event) {
     }
     case QEvent::MouseButtonRelease:
       movePending_ = false;
+      resizePending_ = -1;
       drag_.Release();
       return true;
     default:

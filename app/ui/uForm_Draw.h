@@ -142,6 +142,7 @@ class TForm_Draw : public QWidget, public IFormControls {
   TWindowDrag drag_;
   bool doubleClickGuard_ = false;
   bool movePending_ = false;  // pressed on a dragging surface, not moved far enough yet
+  int resizePending_ = -1;    // the border zone pressed (HitTestResizeZone), not moved far enough yet
   QPoint pressedAt_;
   bool closingForSystem_ = false;
   QObject* dialogsGiveWay_ = nullptr;  // a TDialogsGiveWay of the window's, once closing for the system

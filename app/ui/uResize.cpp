@@ -75,13 +75,6 @@ QRect ResizedGeometry(const QRect& geometry, int zone, QPoint d, QSize minimum) 
   return g;
 }
 
-bool BeginResizeIfOnBorder(QWidget* control) {
-  const int zone = HitTestResizeZone(control);
-  if (zone == 8) return false;
-  DragResize(control, zone);
-  return true;
-}
-
 bool StartSystemMove(QWidget* window) {
   if (const auto& starter = UiServices().SystemMoveStarter) return starter(window);
   return window->windowHandle() && window->windowHandle()->startSystemMove();

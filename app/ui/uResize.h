@@ -15,8 +15,10 @@ class QWidget;
 int HitTestResizeZone(QPoint local, QSize size);
 int HitTestResizeZone(QWidget* control);  // at the cursor position
 void SetResizeCursor(QWidget* control);
+// Resizes the window from a border zone while the left button is held: by the window system, or
+// following the cursor where it offers none. Called once the pressed mouse moves: a window
+// system's resize started on a plain click would take the next click for its end.
 void DragResize(QWidget* control, int zone);
-bool BeginResizeIfOnBorder(QWidget* control);
 // The geometry after the edges of a zone moved by d: an edge that would make the window smaller
 // than its minimum stops there, and the opposite edge stays where it is.
 QRect ResizedGeometry(const QRect& geometry, int zone, QPoint d, QSize minimum);

@@ -1,5 +1,7 @@
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -13,6 +15,7 @@
 #include "app/ui/uForm_Draw.h"
 #include "app/ui/uForm_Resource.h"
 #include "app/ui/uMessageDialog.h"
+#include "app/ui/uResize.h"
 #include "app/ui/uUiServices.h"
 #include "app/ui/uWaitCursor.h"
 #include "app/uCoreServices.h"
@@ -499,6 +502,67 @@ TEST_F(Frame, DoubleClickMaximisesAndOnlyAMovedPressStartsTheWindowSystemsMove) 
   UiServices().SystemMoveStarter = systemMove;
 }
 
+// On a desktop, with the X server's own clicks: a plain click on the window's border (where a
+// popup's cross was before it closed) starts no resize of the window manager's, which would take
+// the next click for its end. The next click reaches the page, and the window keeps its place and
+// size.
+TEST_F(Frame, AClickOnTheBorderLeavesTheNextClickToThePage) {
+  if (QGuiApplication::platformName() != QLatin1String("xcb"))
+    GTEST_SKIP() << "needs a window manager and the X server's own clicks: runs on the desktop (scripts/on-desktop)";
+  const auto xdotool = [](const QStringList& arguments) {
+    return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
+  };
+  const auto clickAt = [&](QWidget* widget, QPoint at) {
+    const QPoint global = widget->mapToGlobal(at);
+    return xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(global.x()),
+                    QString::number(global.y()), QStringLiteral("click"), QStringLiteral("1")});
+  };
+  ASSERT_TRUE(draw->SwitchToPage(Page(4), true));
+  auto* button = new QPushButton(QStringLiteral("press"), Page(4));
+  button->setGeometry(300, 300, 120, 24);
+  button->show();
+  int clicks = 0;
+  QObject::connect(button, &QPushButton::clicked, [&clicks] { ++clicks; });
+  // Larger than its least size, so that a resize would show.
+  draw->setGeometry(20, 20, 1200, 900);
+  draw->show();
+  draw->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(draw));
+  // Border points the background shows: the top right corner, the top, the right and the left edges.
+  QList<QPoint> border;
+  const QSize size = draw->size();
+  for (const QPoint wanted : {QPoint(size.width() - 12, 12), QPoint(size.width() / 2 + 37, 3),
+                              QPoint(size.width() - 3, size.height() / 2 + 11), QPoint(3, size.height() / 2 + 23)}) {
+    for (int step = 0; step < 200; step += 7) {
+      const QPoint at = wanted + (wanted.x() < 20 || wanted.x() > size.width() - 20 ? QPoint(0, step) : QPoint(-step, 0));
+      if (draw->childAt(at) == draw->Image_Background && HitTestResizeZone(at, size) != 8) {
+        border << at;
+        break;
+      }
+    }
+  }
+  ASSERT_GE(border.size(), 2);
+  const QRect start = draw->geometry();
+  for (const QPoint at : border) {
+    SCOPED_TRACE(testing::Message() << "border at " << at.x() << "," << at.y() << ", zone " << HitTestResizeZone(at, size));
+    const QRect before = draw->frameGeometry();
+    ASSERT_TRUE(clickAt(draw, at));
+    QTest::qWait(300);
+    const int before_clicks = clicks;
+    ASSERT_TRUE(clickAt(button, button->rect().center()));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return clicks == before_clicks + 1; }, 3000)) << "the click after reached the page";
+    QTest::qWait(100);
+    EXPECT_EQ(draw->frameGeometry(), before) << "the window kept its place and size";
+    // Whatever happened, the window manager lets the mouse go, and the next point finds the
+    // window where it was.
+    if (draw->frameGeometry() != before) {
+      (void)xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+      draw->setGeometry(start);
+      (void)QTest::qWaitFor([&] { return draw->frameGeometry() == before; }, 3000);
+    }
+  }
+}
+
 TEST_F(Frame, DraggingTheLeftEdgeInwardStopsAtTheMinimumWidth) {
   if (QGuiApplication::platformName() == QLatin1String("xcb"))
     GTEST_SKIP() << "on a desktop the window manager resizes the window: this tries the window's own following";
@@ -514,7 +578,12 @@ TEST_F(Frame, DraggingTheLeftEdgeInwardStopsAtTheMinimumWidth) {
     const QPoint to = draw->mapToGlobal(edge) + QPoint(dx, 0);
     QTimer::singleShot(30, [to] { QCursor::setPos(to); });
     QTimer::singleShot(120, [&] { QTest::mouseRelease(draw->Image_Background, Qt::LeftButton, Qt::NoModifier, edge); });
-    QTest::mousePress(draw->Image_Background, Qt::LeftButton, Qt::NoModifier, edge);  // returns once released
+    // The resize starts once the pressed mouse moves; the move returns once released.
+    QTest::mousePress(draw->Image_Background, Qt::LeftButton, Qt::NoModifier, edge);
+    const QPoint moved = edge + QPoint(dx > 0 ? 10 : -10, 0);
+    QMouseEvent step(QEvent::MouseMove, QPointF(moved), QPointF(draw->mapToGlobal(moved)), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(draw->Image_Background, &step);
   };
   dragLeftEdge(300);
   EXPECT_EQ(draw->geometry(), before) << "the window neither shrank nor slid";
