@@ -144,13 +144,9 @@ void TForm_Quotation::RefreshEquipmentList() {
 void TForm_Quotation::Label_SortBy_GroupClick() {
   TDataSet* row = DataSource_Selection->DataSet();
   if (!row || !row->Active() || row->IsEmpty()) return;
-  if (row->State() == dsBrowse) row->Edit();
-  TField* f = row->FieldByName(QStringLiteral("SE_QUOTATION_BY_GROUP"));
-  const bool before = AA_DBCheckBox_SortBy_Group->isChecked();
-  f->SetAsInteger(f->AsInteger() == 1 ? 0 : 1);
-  // The bound box follows the row; its click handler runs as for a click on the box.
-  if (AA_DBCheckBox_SortBy_Group->isChecked() != before && AA_DBCheckBox_SortBy_Group->OnClick)
-    AA_DBCheckBox_SortBy_Group->OnClick(AA_DBCheckBox_SortBy_Group);
+  // A click on the box: it turns over what it shows (a click on the box just before may not be
+  // in the row yet) and runs its click handler.
+  AA_DBCheckBox_SortBy_Group->click();
 }
 
 void TForm_Quotation::AA_DBCheckBox_SortBy_GroupClick() {

@@ -794,8 +794,8 @@ void TForm_Selection_Outdoor_Unit::GoToControls() {
 
 bool TForm_Selection_Outdoor_Unit::ConfirmLeaveWithWarning() {
   if (!Warning) return true;
-  const int result = ShowMessageDialog(Text("_MsgWarn_HPRate_Dlg", ""), mtWarning, mbOKCancel, -1, 3, mrOk, 0);
-  return result == mrOk;
+  // One answer: OK leaves, Cancel stays (the same question again after an OK said nothing new).
+  return ShowMessageDialog(Text("_MsgWarn_HPRate_Dlg", ""), mtWarning, mbOKCancel) == mrOk;
 }
 
 bool TForm_Selection_Outdoor_Unit::Leave(bool forward) {

@@ -463,8 +463,10 @@ void TForm_Change_User::FormCreate() {
 void TForm_Change_User::NewUserClick() {
   TIBQuery* users = DataModule->IBQuery_User;
   if (users->State() == dsEdit || users->State() == dsInsert) users->Post();
-  users->Append();
+  // The keyboard goes to the name first: the list, which has it when the dialog opens, gives up
+  // a new row left untouched when it loses it.
   AA_DBEdit_Name->setFocus();
+  users->Append();
   CheckRequiredFields(AA_DBEdit_Name);
 }
 

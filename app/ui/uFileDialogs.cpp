@@ -1,20 +1,25 @@
 #include "app/ui/uFileDialogs.h"
 
 #include <QFileDialog>
+#include <QRegularExpression>
 
 #include <memory>
 
 #include "app/uOwnReplaceQuestion.h"
 
 QStringList FileDialogFilters(const QString& filter) {
+  // Patterns shown at the end of a name, "(*.odt;*.doc)": Qt reads the last parentheses as the
+  // patterns, split at blanks only.
+  static const QRegularExpression shownPatterns(QStringLiteral(R"(\s*\(([^()]*[*?][^()]*)\)\s*$)"));
   const QStringList parts = filter.split(u'|');
   QStringList out;
   for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-    const QString name = parts[i].trimmed();
+    QString name = parts[i].trimmed();
     QString patterns = parts[i + 1].trimmed();
     patterns.replace(u';', u' ');
-    // A name that shows its patterns already is taken as it stands.
-    out << (name.contains(u'(') ? name : name + QStringLiteral(" (") + patterns + u')');
+    // The name's own copy of the patterns gives way to the patterns themselves, with blanks.
+    name.remove(shownPatterns);
+    out << name + QStringLiteral(" (") + patterns.simplified() + u')';
   }
   return out;
 }

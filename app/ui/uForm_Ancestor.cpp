@@ -444,6 +444,9 @@ TForm_Ancestor_Modal::TForm_Ancestor_Modal(QWidget* parent) : TForm_Ancestor(par
   Edit_Focus = new QLineEdit(this);
   Edit_Focus->setObjectName("Edit_Focus");
   Edit_Focus->setGeometry(0, -500, 10, 10);
+  // Only the program puts the keyboard there (to see whether a control lets it go): Tab never
+  // does, so nothing typed goes into it.
+  Edit_Focus->setFocusPolicy(Qt::NoFocus);
   resize(480, 320);
 }
 

@@ -1,4 +1,5 @@
 // The company and design-criteria dialogs of the welcome page.
+#include <QApplication>
 #include <QCheckBox>
 #include <QScopeGuard>
 #include <QImage>
@@ -118,6 +119,48 @@ TEST_F(DialogsTest, TheCompanyLogoShowsAtItsOwnSizeAndOnlyShrinksIntoItsPlace) {
     Click(dialog->AA_Button_Cancel);
   });
   Click(Form_Welcome->AA_Button_EditCompany);
+}
+
+// Tab from the dialog's last box and a city typed through the window: the keyboard is on a field
+// the user sees, and the city is in it, not in a field placed out of sight. Each dialog the
+// welcome page opens, Tab all the way round.
+TEST_F(DialogsTest, TabNeverTakesTheKeyboardOutOfSight) {
+  QString typedInto;
+  WhenDialog<TForm_Edit_Company>([&](TForm_Edit_Company* dialog) {
+    Click(dialog->AA_CheckBox_Display_Veltora_Header_On_Print);
+    Click(dialog->AA_CheckBox_Display_Veltora_Header_On_Print);
+    qvtest::UserWindowKey(dialog, Qt::Key_Tab);
+    qvtest::UserType(dialog, "Lyon");
+    if (auto* field = qobject_cast<QLineEdit*>(QApplication::focusWidget()); field && field->text().contains("Lyon"))
+      typedInto = field->objectName();
+    EXPECT_TRUE(dialog->rect().contains(QRect(QApplication::focusWidget()->mapTo(dialog, QPoint(0, 0)),
+                                              QApplication::focusWidget()->size()).center()))
+        << QApplication::focusWidget()->objectName().toStdString() << " is out of sight";
+    Click(dialog->AA_Button_Cancel);
+  });
+  Click(Form_Welcome->AA_Button_EditCompany);
+  EXPECT_FALSE(typedInto.isEmpty()) << "the city went nowhere the user sees";
+  EXPECT_NE(typedInto, "Edit_Focus");
+
+  const std::pair<const char*, TAA_ButtonEx* TForm_Welcome::*> dialogs[] = {
+      {"company", &TForm_Welcome::AA_Button_EditCompany}, {"parameters", &TForm_Welcome::AA_Button_Parameters}};
+  for (const auto& [name, button] : dialogs) {
+    SCOPED_TRACE(name);
+    QStringList outOfSight;
+    WhenDialog<TForm_Ancestor_Modal>([&](TForm_Ancestor_Modal* dialog) {
+      for (int i = 0; i < 40; ++i) {
+        qvtest::UserWindowKey(dialog, Qt::Key_Tab);
+        QWidget* focus = QApplication::focusWidget();
+        if (!focus) continue;
+        const QRect place(focus->mapTo(dialog, QPoint(0, 0)), focus->size());
+        if (!dialog->rect().contains(place.center()) || !focus->isVisible()) outOfSight << focus->objectName();
+      }
+      Click(dialog->AA_Button_Cancel);
+    });
+    Click(Form_Welcome->*button);
+    outOfSight.removeDuplicates();
+    EXPECT_TRUE(outOfSight.isEmpty()) << outOfSight.join(' ').toStdString();
+  }
 }
 
 TEST_F(DialogsTest, TheCompanysCountryOffersNoClearButton) {

@@ -15,6 +15,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QWheelEvent>
+#include <QWindow>
 #include <QtTest/qtestspontaneevent.h>
 
 #include <gtest/gtest.h>
@@ -199,6 +200,40 @@ TEST_F(QuotationPage, ClickOnTheBoxRebuildsInItsMode) {
   EXPECT_EQ(page->BuildCount, 2);
   EXPECT_FALSE(page->List->GroupingMode);
   EXPECT_EQ(page->List->kbmMemTable_OU->MasterSource(), nullptr);
+}
+
+// Clicks through the main window, as the window system delivers them: on the box, then at once on
+// its label, and again: each click turns the mode over and builds the list in it.
+TEST_F(QuotationPage, ClicksOnTheBoxAndItsLabelEachTurnTheModeOver) {
+  TForm_Quotation* page = OpenPage();
+  ASSERT_TRUE(page);
+  QWindow* window = draw->windowHandle();
+  ASSERT_NE(window, nullptr);
+  const auto click = [&](QWidget* target, QPoint at) {
+    const QPoint point = draw->mapFromGlobal(target->mapToGlobal(at));
+    QTest::mousePress(window, Qt::LeftButton, {}, point);
+    QTest::mouseRelease(window, Qt::LeftButton, {}, point);
+  };
+  QWidget* box = page->AA_DBCheckBox_SortBy_Group;
+  QWidget* label = page->Label_SortBy_Group;
+  const struct {
+    QWidget* on;
+    QPoint at;
+    bool grouped;
+  } clicks[] = {{box, QPoint(8, 11), false}, {label, label->rect().center(), true}, {label, label->rect().center(), false},
+                {box, QPoint(8, 11), true}, {box, QPoint(8, 11), false}, {label, label->rect().center(), true}};
+  int builds = page->BuildCount;
+  for (const auto& c : clicks) {
+    SCOPED_TRACE(c.on->objectName().toStdString() + (c.grouped ? " to grouped" : " to whole"));
+    click(c.on, c.at);
+    ++builds;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return page->BuildCount >= builds; }, qvtest::kWaitCeilingMs));
+    EXPECT_EQ(page->BuildCount, builds);
+    EXPECT_EQ(page->AA_DBCheckBox_SortBy_Group->isChecked(), c.grouped);
+    EXPECT_EQ(page->List->GroupingMode, c.grouped);
+  }
+  ASSERT_TRUE(page->Save(true));
+  EXPECT_EQ(Committed(userPath, "SELECT SE_QUOTATION_BY_GROUP FROM SELECTION WHERE SE_ID = 1").toInt(), 1);
 }
 
 TEST_F(QuotationPage, PrintAndExport) {

@@ -115,19 +115,20 @@ TEST_F(PagesTest, PipingOverTheLimitAndARateOverTheMaximumAreWarned) {
   EXPECT_EQ(Outdoor()->Label_Total_Number_Of_IU->text(), "20");
   Picture("outdoor_unit_warnings.png");
 
-  // Leaving forward takes three OKs; a Cancel keeps the page.
+  // Leaving forward asks once: Cancel keeps the page, OK leaves it.
   dialogs.Texts.clear();
   dialogs.Shown = 0;
-  dialogs.Sequence = {MessageDialogAnswerer::Close(1), MessageDialogAnswerer::Close(2)};
+  dialogs.Sequence = {MessageDialogAnswerer::Close(2)};
   QTest::mouseClick(draw->AA_Button_Next, Qt::LeftButton, {}, draw->AA_Button_Next->rect().center());
   ASSERT_TRUE(Settle());
+  EXPECT_EQ(dialogs.Texts.size(), 1) << dialogs.Texts.join("|").toStdString();
   EXPECT_EQ(draw->CurrentPage.data(), static_cast<TForm_Main*>(Outdoor()));
   dialogs.Sequence.clear();
   dialogs.Shown = 0;
   dialogs.Texts.clear();
   QTest::mouseClick(draw->AA_Button_Next, Qt::LeftButton, {}, draw->AA_Button_Next->rect().center());
   ASSERT_TRUE(Settle());
-  EXPECT_EQ(dialogs.Texts.size(), 3) << dialogs.Texts.join("|").toStdString();
+  EXPECT_EQ(dialogs.Texts.size(), 1) << "one OK is enough: " << dialogs.Texts.join("|").toStdString();
   // A grouping without controls goes to its default controls first.
   EXPECT_EQ(draw->CurrentPage.data(), static_cast<TForm_Main*>(Form_Selection_Regulation.data()));
   EXPECT_FALSE(Outdoor()->Recommendation);

@@ -6,6 +6,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProgressDialog>
+#include <QWindow>
 
 #include "platform/report/ppReport.h"
 #include "platform/report/ui/ppViewer.h"
@@ -34,6 +35,11 @@ class TWidgetPresenter final : public TppPresenter {
     } else if (PreviewArea) {
       const QRect area = PreviewArea();
       if (area.isValid()) form->setGeometry(area);
+    }
+    // Over the window the user printed from, as its dialogs are.
+    if (QWidget* owner = QApplication::activeWindow(); owner && owner != form) {
+      form->winId();
+      if (QWindow* handle = form->windowHandle()) handle->setTransientParent(owner->window()->windowHandle());
     }
     form->show();
     return ok;

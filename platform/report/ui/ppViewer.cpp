@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -155,7 +156,8 @@ void TppViewer::wheelEvent(QWheelEvent* event) {
     OnMouseWheel(this, event);
     event->accept();
   } else {
-    event->ignore();
+    // No owner pages with the wheel (the preview window): the page scrolls as any view does.
+    QAbstractScrollArea::wheelEvent(event);
   }
 }
 
@@ -173,7 +175,12 @@ bool TppViewer::Print() {
 
 // ---- preview window
 
-TppPreviewForm::TppPreviewForm(TppProducer* producer) : QWidget(nullptr, Qt::Window), m_producer(producer) {
+// A dialog's frame: window managers that tile their windows (i3) float it over the program's
+// window instead of squeezing that window beside it.
+TppPreviewForm::TppPreviewForm(TppProducer* producer)
+    : QWidget(nullptr, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                           Qt::WindowCloseButtonHint),
+      m_producer(producer) {
   setAttribute(Qt::WA_DeleteOnClose);
   setObjectName(QStringLiteral("ppPrintPreview"));
   const TppLanguage lang = producer->Language;
@@ -220,6 +227,15 @@ void TppPreviewForm::DetachProducer() {
 void TppPreviewForm::UpdateStatus() {
   if (!m_producer) return;
   m_status->setText(ppText(m_producer->Language, "PageOf").arg(m_viewer->AbsolutePageNo()).arg(m_viewer->PageCount()));
+}
+
+void TppPreviewForm::keyPressEvent(QKeyEvent* event) {
+  // Escape closes the preview, as it closes the program's other windows.
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    close();
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 void TppPreviewForm::closeEvent(QCloseEvent* event) {

@@ -49,7 +49,8 @@ class TppViewer : public QAbstractScrollArea {
 
   std::function<void(TppViewer*, TppDrawCommand*)> OnDrawCommandClick;
   std::function<void(TppViewer*)> OnPageChange;
-  // Wheel turns go to the owner (the page's wheel paging); the viewer does not scroll itself.
+  // Wheel turns go to the owner when it takes them (the page's wheel paging); without one the
+  // viewer scrolls its page.
   std::function<void(TppViewer*, QWheelEvent*)> OnMouseWheel;
 
  protected:
@@ -85,6 +86,7 @@ class TppPreviewForm : public QWidget {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void UpdateStatus();

@@ -1,6 +1,9 @@
 // The viewer and preview window on the offscreen platform: paging, page number and count,
 // clicks on commands with their value, wheel turns handed to the owner, preview hooks.
 #include <QAction>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QWindow>
 #include <QApplication>
 #include <QFileInfo>
 #include <QScopeGuard>
@@ -144,6 +147,45 @@ TEST(ReportViewer, PreviewWindowIsNotModalAndClosesBeforeTheNextPrint) {
   book.Report.ClosePreview();
   QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_EQ(closed, 2);
+  EXPECT_EQ(book.Report.PreviewForm(), nullptr);
+}
+
+// The preview window that PRINT opens: the wheel turned over its page scrolls it as any view
+// scrolls, and Escape closes the window; both come to the window as the window system sends them.
+TEST(ReportViewer, ThePreviewScrollsWithTheWheelAndClosesWithEscape) {
+  Book book(150, 100);
+  book.Report.DeviceType = ppDevice::Screen;
+  ASSERT_TRUE(book.Report.Print());
+  QPointer<QWidget> form = book.Report.PreviewForm();
+  ASSERT_NE(form, nullptr);
+  form->resize(700, 500);  // a page at 100 % is taller
+  form->activateWindow();
+  QApplication::processEvents();
+  auto* viewer = form->findChild<TppViewer*>(QStringLiteral("ppViewer"));
+  ASSERT_NE(viewer, nullptr);
+  QScrollBar* bar = viewer->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 0) << "the page is taller than the window";
+  ASSERT_EQ(bar->value(), 0);
+  QWindow* window = form->windowHandle();
+  ASSERT_NE(window, nullptr);
+  const QPointF at = form->mapFromGlobal(viewer->viewport()->mapToGlobal(viewer->viewport()->rect().center()));
+  const auto turn = [&](int delta) {
+    QWheelEvent wheel(at, form->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(window, &wheel);
+  };
+  turn(-120);
+  const int down = bar->value();
+  EXPECT_GT(down, 0) << "a turn towards the user scrolls the page down";
+  turn(120);
+  EXPECT_LT(bar->value(), down) << "the other way scrolls it back up";
+  EXPECT_EQ(viewer->AbsolutePageNo(), 1);
+  // Escape, with the keyboard in the page or on the toolbar.
+  viewer->setFocus();
+  QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QApplication::sendEvent(window, &escape);
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(!form || !form->isVisible()) << "Escape closes the preview";
   EXPECT_EQ(book.Report.PreviewForm(), nullptr);
 }
 
