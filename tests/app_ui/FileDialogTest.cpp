@@ -1,6 +1,8 @@
 // The open and save dialogs of the exchange commands, answered on the offscreen platform.
 #include <QApplication>
 #include <QFileDialog>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -8,6 +10,10 @@
 
 #include "app/uOwnReplaceQuestion.h"
 #include "app/ui/uFileDialogs.h"
+#include "app/ui/uQtTranslations.h"
+#include "platform/i18n/LangManager.h"
+#include "tests/support/QtPrinters.h"
+#include "tests/support/ShippedLanguages.h"
 
 TEST(FileDialogs, FiltersTakeTheNamesAndPatternsOfTheFilterText) {
   EXPECT_EQ(FileDialogFilters("Quarvelon (*.qpr)|*.qpr|Quarvelon v1.0 (Old) (*.qpr)|*.qpr"),
@@ -58,4 +64,32 @@ TEST(FileDialogs, ASaveDialogProposesTheNameAndReturnsTheChosenFormat) {
   QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
   EXPECT_FALSE(ShowFileDialog(open, nullptr));
   EXPECT_TRUE(open.FileName.isEmpty());
+}
+
+// Qt's own printer dialog in the user's language: its printer properties ("Printer Properties",
+// the "Advanced" page), which Qt's own French catalogue leaves out, are in French and German, and
+// in English without a language.
+TEST(QtDialogs, ThePrintersPropertiesSpeakTheUsersLanguage) {
+  const qvtest::ShippedLanguages languages;
+  InstallQtTranslations();
+  const struct {
+    quint32 id;
+    const char *title, *advanced, *sided;
+  } cases[] = {{1036, "Propriétés de l'imprimante", "Avancé", "Impression recto verso"},
+               {1031, "Druckereigenschaften", "Erweitert", "Beidseitiger Druck"},
+               {i18n::DefaultLanguageID, "Printer Properties", "Advanced", "Double Sided Printing"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    ASSERT_TRUE((*languages).SetLanguageID(c.id));
+    EXPECT_EQ(QCoreApplication::translate("QPrintPropertiesDialog", "Printer Properties"), QString::fromUtf8(c.title));
+    EXPECT_EQ(QCoreApplication::translate("QPrintPropertiesWidget", "Advanced"), QString::fromUtf8(c.advanced));
+    EXPECT_EQ(QCoreApplication::translate("QPrintSettingsOutput", "Double Sided Printing"), QString::fromUtf8(c.sided));
+    // The printer dialog itself takes them.
+    QPrinter printer;
+    QPrintDialog dialog(&printer);
+    for (QDialog* properties : dialog.findChildren<QDialog*>())
+      if (properties->inherits("QPrintPropertiesDialog")) {
+        EXPECT_EQ(properties->windowTitle(), QString::fromUtf8(c.title));
+      }
+  }
 }
