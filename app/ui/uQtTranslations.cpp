@@ -12,6 +12,22 @@ namespace {
 
 QPointer<QTranslator> installed;
 
+// Qt's own texts that its catalogue of a language leaves out (the printer's properties in
+// French): the language file's section [Qt] holds them as "context|source text=translation".
+// Asked after the catalogue, it answers only what the language file has.
+class TQtTextsOfLanguageFile : public QTranslator {
+ public:
+  using QTranslator::QTranslator;
+  QString translate(const char* context, const char* sourceText, const char* disambiguation, int n) const override {
+    Q_UNUSED(disambiguation);
+    Q_UNUSED(n);
+    if (!context || !sourceText) return {};
+    return i18n::LangManager().TranslateProperty(QStringLiteral("Qt"),
+                                                  QString::fromUtf8(context) + u'|' + QString::fromUtf8(sourceText));
+  }
+  bool isEmpty() const override { return false; }
+};
+
 // Qt's translation for the current language in place of the previous one.
 void applyQtTranslation() {
   if (installed) {
@@ -47,9 +63,11 @@ QString QtLanguageOf(quint32 languageId) {
 
 void InstallQtTranslations() {
   static bool listening = false;
-  if (!listening) {
+  if (!listening && QCoreApplication::instance()) {
     listening = true;
     i18n::LangManager().AddLanguageChangeListener(applyQtTranslation);
+    // Installed first: Qt asks the catalogue, installed after it, before it.
+    QCoreApplication::installTranslator(new TQtTextsOfLanguageFile(QCoreApplication::instance()));
   }
   applyQtTranslation();
 }

@@ -5,6 +5,7 @@
 #include "app/uReportLayout.h"
 #include "controls/core/AA_ppDipSwitch.h"
 #include "drawings/core/uPowerSupply.h"
+#include "platform/data/NumberText.h"
 #include "platform/data/TDataSource.h"
 #include "platform/data/TField.h"
 #include "platform/data/TMemTable.h"
@@ -123,6 +124,8 @@ void TSwitchReport::build() {
   bar(detail, 0, 8.5);
   dbText(detail, ppDBPipeline_Switch, "DW_CODE", 2, 1.5, 16, 9);
   auto* description = dbText(detail, ppDBPipeline_Switch, "DS_DESCRIPTION", 20, 0.5, kColumnWidth - 22, 8);
+  // The catalogue writes its settings' numbers with a point ("22.4 kW").
+  description->OnGetText = [](TppComponent*, QString& text) { text = LocalizeNumberText(text); };
   description->WordWrap = true;
   description->SetHeight(7.5);
   auto* bank = new TAA_ppDipSwitch(detail);

@@ -14,6 +14,7 @@
 #include "controls/core/uDataModule_Switch.h"
 #include "controls/ui/AA_DipSwitch.h"
 #include "platform/data/TDataSource.h"
+#include "platform/data/NumberText.h"
 #include "platform/data/TField.h"
 #include "platform/data/TMemTable.h"
 #include "platform/ibx/IBQuery.h"
@@ -149,6 +150,9 @@ void TForm_Choose_Switch::PrepareDialog() {
   q->ParamByName(QStringLiteral("DW_CODE")).SetAsString(line->FieldByName("DW_CODE")->AsString());
   q->ParamByName(QStringLiteral("MODEL")).SetAsString(indoor ? indoorCode : line->FieldByName("OU_CODE")->AsString().trimmed());
   q->Open();
+  // The catalogue writes its settings' numbers with a point ("22.4 kW"): shown as the user reads them.
+  if (TField* description = q->FindField(QStringLiteral("DS_DESCRIPTION")))
+    description->OnGetText = [](TField*, QString& text, bool) { text = LocalizeNumberText(text); };
   Settings.clear();
   for (q->First(); !q->Eof(); q->Next()) {
     TSwitchSetting s;

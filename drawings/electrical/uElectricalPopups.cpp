@@ -285,67 +285,74 @@ int TForm_Electrical_Drawing_2_Legend::InitPopup(QObject* owner) {
     }
     return result;
   }
-  const int tops[] = {92, 119, 133, 160, 187, 242, 282, 296, 310, 324, 338};
-  // The program's bullet picture before each line.
+  // Each text at its designed place, moved down by what the texts above it took more than
+  // designed, and as high as its wrapped lines: a longer translation pushes the rest down instead
+  // of running into the next line.
+  int shift = 0;
+  const auto flow = [&shift](std::initializer_list<QWidget*> row) {
+    int grow = 0;
+    for (QWidget* w : row) {
+      w->move(w->x(), w->y() + shift);
+      if (auto* label = qobject_cast<QLabel*>(w); label && label->wordWrap())
+        grow = std::max(grow, label->heightForWidth(label->width()) - label->height());
+    }
+    for (QWidget* w : row)
+      if (auto* label = qobject_cast<QLabel*>(w); label && label->wordWrap() && grow > 0)
+        label->resize(label->width(), std::max(label->height(), label->heightForWidth(label->width())));
+    shift += std::max(grow, 0);
+  };
+  // The program's bullet picture before each line of the descriptions.
   const QPixmap* bullet = IconBullet();
-  for (int top : tops) {
+  const auto line = [&](const char* name, const QString& text, int top, int height = 14) {
     auto* b = new QLabel(this);
     if (bullet) {
       b->setPixmap(*bullet);
-      b->setGeometry(17, top, bullet->width(), bullet->height());
+      b->setGeometry(17, top + 2 + shift, bullet->width(), bullet->height());
     }
     Bullets << b;
-  }
-  NewLabel(this, "Label_Title_RCS_Legend", TextOr("_LibRCSLinkBox", "RCS link description"), QRect(40, 60, 340, 18),
-           kTitle);
+    QLabel* label = NewLabel(this, name, text, QRect(30, top, 390, height), kText);
+    flow({label});
+    return label;
+  };
   auto* rcs = new QLabel(this);
   rcs->setObjectName(QStringLiteral("Image_RCS_Link"));
   rcs->setPixmap(linkSample(QColor(128, 128, 128)));  // the drawing's grey of remote-control links
   rcs->setGeometry(380, 60, 36, 14);
-  NewLabel(this, "Label_RCS_Legend_1",
-           TextOr("_LibRCSLinkDesc1",
-                  "Minimum recommended section (up to 500 m) : 2 x 0.75 mm² connected to earth at one point."),
-           QRect(30, 90, 390, 14), kText);
-  NewLabel(this, "Label_RCS_Legend_2",
-           TextOr("_LibRCSLinkDesc2", "Cable characteristics : non polar, twisted shielded pair of cable."),
-           QRect(30, 117, 390, 14), kText);
-  NewLabel(this, "Label_MS_Connection_1",
-           TextOr("_LibMSRCSDesc1", "One Remote Control Switch can control up to 16 Indoor Units as a maximum."),
-           QRect(30, 131, 390, 14), kText);
-  NewLabel(this, "Label_MS_Connection_2",
-           TextOr("_LibMSRCSDesc2", "Two Remote Control Switch can be connected in the same unit or unit group."),
-           QRect(30, 158, 390, 14), kText);
-  NewLabel(this, "Label_MS_Connection_3",
-           TextOr("_LibMSRCSDesc3", "The second one is a subsidiary remote control switch."), QRect(30, 185, 390, 14),
-           kText);
-  NewLabel(this, "Label_Title_Trellis_Legend_1", TextOr("_LibCommLineBox", "Trellis2 communication line description"),
-           QRect(40, 215, 340, 18), kTitle);
+  flow({NewLabel(this, "Label_Title_RCS_Legend", TextOr("_LibRCSLinkBox", "RCS link description"), QRect(40, 60, 340, 18),
+                 kTitle),
+        rcs});
+  line("Label_RCS_Legend_1",
+       TextOr("_LibRCSLinkDesc1", "Minimum recommended section (up to 500 m) : 2 x 0.75 mm² connected to earth at one point."),
+       90);
+  line("Label_RCS_Legend_2", TextOr("_LibRCSLinkDesc2", "Cable characteristics : non polar, twisted shielded pair of cable."),
+       117);
+  line("Label_MS_Connection_1",
+       TextOr("_LibMSRCSDesc1", "One Remote Control Switch can control up to 16 Indoor Units as a maximum."), 131);
+  line("Label_MS_Connection_2",
+       TextOr("_LibMSRCSDesc2", "Two Remote Control Switch can be connected in the same unit or unit group."), 158);
+  line("Label_MS_Connection_3", TextOr("_LibMSRCSDesc3", "The second one is a subsidiary remote control switch."), 185);
   auto* trellis = new QLabel(this);
   trellis->setObjectName(QStringLiteral("Image_Trellis_Legend_1"));
   trellis->setPixmap(linkSample(Qt::blue));
   trellis->setGeometry(380, 215, 36, 14);
-  NewLabel(this, "Label_Trellis_Legend_1",
-           TextOr("_LibCommLineDesc1",
-                  "Minimum recommended section : 2 x 0.75 mm² connected to earth at one point. Shielding must be renewed every 300m."),
-           QRect(30, 240, 390, 14), kText)
-      ->resize(390, 28);
-  NewLabel(this, "Label_Trellis_Legend_2",
-           TextOr("_LibCommLineDesc2", "Transmitting wires : non polar, twisted shielded pair of cable."),
-           QRect(30, 280, 390, 14), kText);
-  NewLabel(this, "Label_Trellis_Legend_3",
-           TextOr("_LibGenDesc1", "Maximum Trellis2 communication line length is 1000 m."), QRect(30, 294, 390, 14),
-           kText);
-  NewLabel(this, "Label_Trellis_Legend_4", TextOr("_LibGenDesc2", "Maximum number of Outdoor Units is 64."),
-           QRect(30, 308, 390, 14), kText);
-  NewLabel(this, "Label_Trellis_Legend_5", TextOr("_LibGenDesc3", "Maximum number of Indoor Units is 160."),
-           QRect(30, 322, 390, 14), kText);
+  flow({NewLabel(this, "Label_Title_Trellis_Legend_1", TextOr("_LibCommLineBox", "Trellis2 communication line description"),
+                 QRect(40, 215, 340, 18), kTitle),
+        trellis});
+  line("Label_Trellis_Legend_1",
+       TextOr("_LibCommLineDesc1",
+              "Minimum recommended section : 2 x 0.75 mm² connected to earth at one point. Shielding must be renewed every 300m."),
+       240, 28);
+  line("Label_Trellis_Legend_2", TextOr("_LibCommLineDesc2", "Transmitting wires : non polar, twisted shielded pair of cable."),
+       280);
+  line("Label_Trellis_Legend_3", TextOr("_LibGenDesc1", "Maximum Trellis2 communication line length is 1000 m."), 294);
+  line("Label_Trellis_Legend_4", TextOr("_LibGenDesc2", "Maximum number of Outdoor Units is 64."), 308);
+  line("Label_Trellis_Legend_5", TextOr("_LibGenDesc3", "Maximum number of Indoor Units is 160."), 322);
   const auto& centralControlCount = ElectricalDrawingServices().CentralControlCount;
   const int css = document && centralControlCount ? centralControlCount(document) : 0;
-  Label_Trellis_Legend_6 = NewLabel(this, "Label_Trellis_Legend_6",
-                                    TextOr("_LibGenDesc4", "Number of CSS :") + QLatin1Char(' ') + QString::number(css),
-                                    QRect(30, 336, 390, 14), kText);
-  NewLabel(this, "Label_Addresses", TextOr("_Lib_Electronic_Addresses", "Electronic addresses"), QRect(40, 366, 340, 18),
-           kTitle);
+  Label_Trellis_Legend_6 =
+      line("Label_Trellis_Legend_6", TextOr("_LibGenDesc4", "Number of CSS :") + QLatin1Char(' ') + QString::number(css), 336);
+  flow({NewLabel(this, "Label_Addresses", TextOr("_Lib_Electronic_Addresses", "Electronic addresses"), QRect(40, 366, 340, 18),
+                 kTitle)});
   const struct {
     QString code;
     QString meaning;
@@ -361,10 +368,11 @@ int TForm_Electrical_Drawing_2_Legend::InitPopup(QObject* owner) {
       {QStringLiteral("..."), QString()}};
   int top = 386;
   for (const auto& a : addresses) {
-    NewLabel(this, "", a.code, QRect(30, top, 60, 14), kText);
-    NewLabel(this, "", a.meaning, QRect(90, top, 330, 14), kText);
+    flow({NewLabel(this, "", a.code, QRect(30, top, 60, 14), kText), NewLabel(this, "", a.meaning, QRect(90, top, 330, 14), kText)});
     top += 14;
   }
+  // The window grows by what the texts took more.
+  if (shift > 0) resize(width(), height() + shift);
   return result;
 }
 

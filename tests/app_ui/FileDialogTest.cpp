@@ -5,6 +5,8 @@
 #include <QFileDialog>
 #include <QListView>
 #include <QRegularExpression>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -18,6 +20,10 @@
 #include "app/ui/uFileDialogs.h"
 #include "tests/support/FirebirdTest.h"
 #include "tests/support/Waits.h"
+#include "app/ui/uQtTranslations.h"
+#include "platform/i18n/LangManager.h"
+#include "tests/support/QtPrinters.h"
+#include "tests/support/ShippedLanguages.h"
 
 TEST(FileDialogs, FiltersTakeTheNamesAndPatternsOfTheFilterText) {
   EXPECT_EQ(FileDialogFilters("Quarvelon (*.qpr)|*.qpr|Quarvelon v1.0 (Old) (*.qpr)|*.qpr"),
@@ -184,4 +190,32 @@ TEST(FileDialogs, EveryFilterOfTheCodeListsTheFilesItNames) {
   }
   std::cout << "[ FILTERS  ] " << whole << " filter texts in the code, " << filters.size() - whole
             << " built from their values; " << entries << " entries checked" << std::endl;
+}
+
+// Qt's own printer dialog in the user's language: its printer properties ("Printer Properties",
+// the "Advanced" page), which Qt's own French catalogue leaves out, are in French and German, and
+// in English without a language.
+TEST(QtDialogs, ThePrintersPropertiesSpeakTheUsersLanguage) {
+  const qvtest::ShippedLanguages languages;
+  InstallQtTranslations();
+  const struct {
+    quint32 id;
+    const char *title, *advanced, *sided;
+  } cases[] = {{1036, "Propriétés de l'imprimante", "Avancé", "Impression recto verso"},
+               {1031, "Druckereigenschaften", "Erweitert", "Beidseitiger Druck"},
+               {i18n::DefaultLanguageID, "Printer Properties", "Advanced", "Double Sided Printing"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    ASSERT_TRUE((*languages).SetLanguageID(c.id));
+    EXPECT_EQ(QCoreApplication::translate("QPrintPropertiesDialog", "Printer Properties"), QString::fromUtf8(c.title));
+    EXPECT_EQ(QCoreApplication::translate("QPrintPropertiesWidget", "Advanced"), QString::fromUtf8(c.advanced));
+    EXPECT_EQ(QCoreApplication::translate("QPrintSettingsOutput", "Double Sided Printing"), QString::fromUtf8(c.sided));
+    // The printer dialog itself takes them.
+    QPrinter printer;
+    QPrintDialog dialog(&printer);
+    for (QDialog* properties : dialog.findChildren<QDialog*>())
+      if (properties->inherits("QPrintPropertiesDialog")) {
+        EXPECT_EQ(properties->windowTitle(), QString::fromUtf8(c.title));
+      }
+  }
 }

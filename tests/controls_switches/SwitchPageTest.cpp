@@ -39,6 +39,7 @@
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/MessageDialogAnswerer.h"
 #include "tests/support/ModalWatch.h"
+#include "tests/support/ScopedLocale.h"
 #include "tests/support/Waits.h"
 
 namespace qvtest {
@@ -168,6 +169,41 @@ TEST_F(SwitchWidgets, TheReportMarksAdjustableBanksAndPrintsNone) {
   page->Printing = false;
   page->RefreshSwitchReport();
   EXPECT_EQ(MarkedLines(page).size(), 4);
+}
+
+// The catalogue writes a setting's capacity with a point ("22.4 kW"): the page shows it and PRINT
+// prints it with the user's decimal separator.
+TEST_F(SwitchWidgets, SettingsReadWithTheUsersDecimalSeparatorOnScreenAndOnPaper) {
+  const struct {
+    const char* locale;
+    const char* shown;
+  } cases[] = {{"en_US", "22.4 kW"}, {"fr_FR", "22,4 kW"}, {"de_DE", "22,4 kW"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.locale);
+    const ScopedLocale locale(c.locale);
+    TForm_Switch* page = OpenPage();
+    ASSERT_TRUE(page);
+    QStringList texts;
+    for (const auto& p : page->ppReport_Main->Pages())
+      for (const auto& command : p->Commands)
+        if (auto* text = dynamic_cast<TppDrawText*>(command.get())) texts << text->Text();
+    EXPECT_TRUE(texts.contains(QString::fromLatin1(c.shown))) << texts.join(" | ").toStdString();
+    page->Printing = true;
+    page->RefreshSwitchReport();
+    QTemporaryDir dir;
+    TppReport* report = page->ppReport_Main;
+    report->PDFSettings.OutputFile = dir.filePath("switches.pdf");
+    report->ShowPrintDialog = false;
+    report->ShowCancelDialog = false;
+    ASSERT_TRUE(report->PrintToDevice(ppDevice::PDF)) << report->LastError().toStdString();
+    const QString printed = pdftools::Text(dir.filePath("switches.pdf"));
+    EXPECT_TRUE(printed.contains(QString::fromLatin1(c.shown))) << printed.toStdString();
+    if (QLatin1String(c.locale) != QLatin1String("en_US")) {
+      EXPECT_FALSE(printed.contains("22.4")) << printed.toStdString();
+    }
+    delete Form_Switch.data();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
 }
 
 // PRINT to a PDF on a disk that takes only half of it: the user is told with the error sign which

@@ -385,19 +385,27 @@ TEST(ControlLegend, LinkSamplesInTheirColours) {
   delete legend.data();
 }
 
-// Eleven bullets, the program's bullet picture, at left 17 and the legend's line tops.
+// Eleven bullets, the program's bullet picture, at left 17, each beside the first line of its
+// description (a longer description pushes the next ones down).
 TEST(ControlLegend, BulletsAreTheProgramsBulletAtTheirPlaces) {
   QPointer<TForm_Electrical_Drawing_2_Legend> legend = new TForm_Electrical_Drawing_2_Legend;
   legend->InitPopup(nullptr);
   const QPixmap* bullet = IconBullet();
   ASSERT_TRUE(bullet && !bullet->isNull());
-  const int tops[] = {92, 119, 133, 160, 187, 242, 282, 296, 310, 324, 338};
-  ASSERT_EQ(legend->Bullets.size(), int(std::size(tops)));
+  const char* const lines[] = {"Label_RCS_Legend_1",     "Label_RCS_Legend_2",     "Label_MS_Connection_1",
+                               "Label_MS_Connection_2",  "Label_MS_Connection_3",  "Label_Trellis_Legend_1",
+                               "Label_Trellis_Legend_2", "Label_Trellis_Legend_3", "Label_Trellis_Legend_4",
+                               "Label_Trellis_Legend_5", "Label_Trellis_Legend_6"};
+  ASSERT_EQ(legend->Bullets.size(), int(std::size(lines)));
   for (int i = 0; i < legend->Bullets.size(); ++i) {
     QLabel* b = legend->Bullets[i];
-    EXPECT_EQ(b->pos(), QPoint(17, tops[i])) << i;
+    auto* line = legend->findChild<QLabel*>(QString::fromLatin1(lines[i]));
+    ASSERT_TRUE(line) << lines[i];
+    EXPECT_EQ(b->pos(), QPoint(17, line->y() + 2)) << lines[i];
     EXPECT_EQ(b->pixmap().toImage(), bullet->toImage()) << i;
   }
+  // The first one where it always stood: nothing above it is longer.
+  EXPECT_EQ(legend->Bullets[0]->pos(), QPoint(17, 92));
   delete legend.data();
 }
 
@@ -438,6 +446,37 @@ TEST_F(ControlPage, HintsAndLegendSpeakTheUsersLanguage) {
     for (QLabel* l : legend->findChildren<QLabel*>()) texts << l->text();
     EXPECT_TRUE(texts.contains(QString::fromUtf8(c.addresses))) << texts.join(" | ").toStdString();
     EXPECT_TRUE(texts.contains(QString::fromUtf8(c.address))) << texts.join(" | ").toStdString();
+    delete legend.data();
+  }
+}
+
+// The legend reads in each language: a description longer than its line wraps and pushes the
+// lines below it down, none written over another, all inside the popup.
+TEST(ControlLegend, ItsLinesStandApartInEachLanguage) {
+  qvtest::TestManager();
+  const qvtest::ShippedLanguages languages;
+  for (const quint32 id : {i18n::DefaultLanguageID, 1036u, 1031u}) {
+    SCOPED_TRACE(id);
+    ASSERT_TRUE((*languages).SetLanguageID(id));
+    QPointer<TForm_Electrical_Drawing_2_Legend> legend = new TForm_Electrical_Drawing_2_Legend;
+    legend->InitPopup(nullptr);
+    legend->show();
+    QList<QLabel*> texts;
+    for (QLabel* l : legend->findChildren<QLabel*>())
+      if (l->isVisible() && !l->text().isEmpty() && l->parentWidget() == legend && l != legend->Label_Title) texts << l;
+    ASSERT_GT(texts.size(), 20);
+    for (QLabel* l : texts) {
+      const std::string text = l->text().toStdString();
+      if (l->wordWrap()) {
+        EXPECT_GE(l->height(), l->heightForWidth(l->width())) << text;
+      }
+      EXPECT_TRUE(legend->rect().contains(l->geometry())) << text;
+      for (QLabel* other : texts) {
+        if (other != l) {
+          EXPECT_FALSE(l->geometry().intersects(other->geometry())) << text << " | " << other->text().toStdString();
+        }
+      }
+    }
     delete legend.data();
   }
 }
