@@ -347,6 +347,7 @@ const i18n::TConstantEntry entries[] = {
     {"_MsgErr_Translation_Failed", "Error during translation. Database not translated."},
     {"_MsgErr_Data_Not_Integer", "'%1' is not a valid integer value."},
     {"_MsgErr_Data_Not_Number", "'%1' is not a valid number."},
+    {"_MsgErr_Typed_Number", "'%1' is not a number written with your separators, such as %2. Nothing was stored."},
     {"_MsgErr_Data_Not_Boolean", "'%1' is not a valid yes/no value."},
     {"_MsgErr_Data_Not_Date", "'%1' is not a valid date."},
     {"_MsgErr_Data_Not_Time", "'%1' is not a valid time."},

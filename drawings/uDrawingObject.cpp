@@ -645,8 +645,9 @@ bool TDrawingObject::StoreCell(TAA_CellObject* cell, bool saveNow) {
         const QString value = label->Value();
         if (value != QLatin1String("__")) {
           TField* f = t->FieldByName(column);
+          double typed = 0;
           if (isFloatColumn(f))
-            f->SetValue(StrToFloatDotComma(value, true));
+            f->SetValue(ParseTypedNumber(value, &typed) ? typed : StrToFloatDotComma(value, true));
           else
             f->SetValue(value);
         }

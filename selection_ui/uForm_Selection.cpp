@@ -32,6 +32,7 @@
 #include "platform/data/DataSetGuards.h"
 #include "platform/data/NumberText.h"
 #include "platform/data/TDataSource.h"
+#include "platform/data/TField.h"
 #include "platform/data/TMemTable.h"
 #include "platform/ibx/IBDatabase.h"
 #include "platform/ibx/IBQuery.h"
@@ -173,13 +174,9 @@ QString LoadToText(const QVariant& kilowatts) {
 }
 
 QVariant LoadFromText(const QString& watts) {
-  QString t = watts.trimmed();
-  const int point = t.indexOf(u'.') >= 0 ? t.indexOf(u'.') : t.indexOf(u',');
-  if (point >= 0) t[point] = u'.';
-  bool ok = false;
-  const double value = t.toDouble(&ok);
-  if (!ok) return QVariant();
-  const double whole = std::trunc(value);
+  const QVariant value = TypedNumber(watts);
+  if (value.isNull()) return QVariant();
+  const double whole = std::trunc(value.toDouble());
   if (whole == 0) return QVariant();
   return whole / 1000.0;
 }

@@ -26,8 +26,8 @@ bool IsVrfLine(int bit);
 
 // Loads are stored in kW and shown in W.
 QString LoadToText(const QVariant& kilowatts);
-// An entered text in W (decimal point or comma) cut to whole watts, in kW; 0 or unreadable
-// gives null.
+// An entered text in W with the user's separators (TypedNumber, which refuses a text that is no
+// number or reads two ways) cut to whole watts, in kW; blank or 0 gives null.
 QVariant LoadFromText(const QString& watts);
 // The unit of the new range closest to `code`: candidates model-size-suffix up to its first
 // "H", then up to its first "X", then model-size; the first that `offered` finds (as a prefix)

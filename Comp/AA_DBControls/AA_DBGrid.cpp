@@ -397,8 +397,10 @@ TCellColours TAA_DBGrid::EditorCellColours() const {
 bool TAA_DBGrid::EditorPointToComma() const {
   if (!(aaOptions_ & AA_PointEgalVirgule)) return false;
   TField* f = GetSelectedField();
-  return f && (f->DataType() == ftFloat || f->DataType() == ftBCD) &&
-         QLocale::system().decimalPoint() == QLatin1String(",");
+  // Where the full stop groups thousands (German) it stays one: "1.500" is fifteen hundred.
+  const QLocale user;
+  return f && (f->DataType() == ftFloat || f->DataType() == ftBCD) && user.decimalPoint() == QLatin1String(",") &&
+         user.groupSeparator() != QLatin1String(".");
 }
 
 void TAA_DBGrid::EditorClearKey() {

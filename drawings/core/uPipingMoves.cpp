@@ -8,6 +8,7 @@
 
 #include "Comp/AA_Fonctions.h"
 #include "drawings/core/uDrawingTables.h"
+#include "platform/data/NumberText.h"
 
 namespace {
 bool isBranching(int kind) {
@@ -381,10 +382,12 @@ bool ShiftBranch(TMoveSheet& sheet, int dx, int dy, int bookmark, const QList<in
 // ---------------------------------------------------------------- label edits
 
 bool LabelEditAccepted(int labelIndex, const QString& text) {
-  const double value = StrToFloatDotComma(text.trimmed(), true);
+  // Typed with the user's separators: "1.500" in German is no length of one and a half metres.
+  double value = 0;
+  const bool number = text.trimmed().isEmpty() || ParseTypedNumber(text, &value);
   switch (labelIndex) {
-    case 2: return value >= 0 && value <= 500;
-    case 3: return value >= -100 && value <= 100;
+    case 2: return number && value >= 0 && value <= 500;
+    case 3: return number && value >= -100 && value <= 100;
     case 10: return true;
     default: return false;
   }

@@ -2,6 +2,7 @@
 
 #include <QLocale>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -131,4 +132,77 @@ QString LocalizeNumberText(const QString& text, bool sizes) {
     else out += text[i];
   }
   return out;
+}
+
+namespace {
+
+bool digitsOnly(const QString& text) {
+  return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+bool blank(QChar c) { return c == u' ' || c == QChar(0x00A0) || c == QChar(0x202F); }
+
+}  // namespace
+
+bool ParseTypedNumber(const QString& text, double* value, const QLocale& locale) {
+  QString t = text.trimmed();
+  QString sign;
+  if (t.startsWith(u'-') || t.startsWith(u'+')) {
+    if (t.front() == u'-') sign = QStringLiteral("-");
+    t.remove(0, 1);
+  }
+  QString exponent;
+  if (const int e = t.indexOf(u'e', 0, Qt::CaseInsensitive); e >= 0) {
+    exponent = t.mid(e + 1);
+    t.truncate(e);
+    const QString digits = exponent.startsWith(u'-') || exponent.startsWith(u'+') ? exponent.mid(1) : exponent;
+    if (digits.isEmpty() || !digitsOnly(digits)) return false;
+  }
+  const QString decimal = locale.decimalPoint(), group = locale.groupSeparator();
+  const bool blankGroups = group.size() == 1 && blank(group.front());
+  const auto groups = [&](QChar c) { return blankGroups ? blank(c) : group.size() == 1 && c == group.front(); };
+  // The decimal separator: the locale's, else a full stop that separates nothing else there.
+  int point = decimal.size() == 1 ? t.indexOf(decimal.front()) : -1;
+  bool fullStop = false;
+  if (point < 0 && decimal != QLatin1String(".") && group != QLatin1String(".")) {
+    point = t.indexOf(u'.');
+    fullStop = point >= 0;
+  }
+  if (point >= 0 && t.indexOf(t.at(point), point + 1) >= 0) return false;
+  const QString whole = point >= 0 ? t.left(point) : t;
+  const QString fraction = point >= 0 ? t.mid(point + 1) : QString();
+  if (!digitsOnly(fraction) || (whole.isEmpty() && fraction.isEmpty())) return false;
+  // Thousands separators stand between groups of three digits, the first of one to three.
+  QString wholeDigits;
+  bool grouped = false;
+  int run = 0;
+  for (const QChar c : whole) {
+    if (groups(c)) {
+      if (run == 0 || run > 3 || (grouped && run != 3)) return false;
+      grouped = true;
+      run = 0;
+      continue;
+    }
+    if (c < u'0' || c > u'9') return false;
+    wholeDigits += c;
+    ++run;
+  }
+  if (grouped && run != 3) return false;
+  // "1.500" typed in French: a decimal point or a thousands separator.
+  if (fullStop && !grouped && fraction.size() == 3 && !whole.isEmpty() && whole.size() <= 3 && whole.front() != u'0')
+    return false;
+  QString plain = sign + (wholeDigits.isEmpty() ? QStringLiteral("0") : wholeDigits);
+  if (!fraction.isEmpty()) plain += u'.' + fraction;
+  if (!exponent.isEmpty()) plain += u'e' + exponent;
+  bool ok = false;
+  const double v = QLocale::c().toDouble(plain, &ok);
+  if (!ok || !std::isfinite(v)) return false;
+  *value = v;
+  return true;
+}
+
+QString TypedNumberExample(const QLocale& locale) {
+  QLocale shown = locale;
+  shown.setNumberOptions(shown.numberOptions() & ~QLocale::OmitGroupSeparator);
+  return shown.toString(1234.5, 'f', 1);
 }

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QIODevice>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -362,7 +363,37 @@ void TField::SetText(const QString& text) {
                                     "The text entered is too long: it holds %1 characters, at most %2 fit. Nothing "
                                     "was stored; shorten it.",
                                     {QString::number(dataimpl::TextLength(text)), QString::number(m_size)}));
+  switch (m_dataType) {
+    case ftSmallint:
+    case ftInteger:
+    case ftLargeint: {
+      // Plain digits as they are (every digit of a large one); grouped ones as the user groups them.
+      static const QRegularExpression plain(QStringLiteral(R"(^\s*[+-]?\d*\s*$)"));
+      if (plain.match(text).hasMatch()) break;
+      double d = 0;
+      if (!ParseTypedNumber(text, &d) || d != std::trunc(d) || std::fabs(d) >= 9.0e18)
+        DatabaseError(dataimpl::Message("_MsgErr_Data_Not_Integer", "'%1' is not a valid integer value.", {text}));
+      SetValue(QVariant::fromValue(qlonglong(d)));
+      return;
+    }
+    case ftFloat:
+    case ftBCD:
+      SetValue(TypedNumber(text));
+      return;
+    default:
+      break;
+  }
   SetAsString(text);
+}
+
+QVariant TypedNumber(const QString& text) {
+  if (text.trimmed().isEmpty()) return QVariant();
+  double d = 0;
+  if (!ParseTypedNumber(text, &d))
+    DatabaseError(dataimpl::Message("_MsgErr_Typed_Number",
+                                    "'%1' is not a number written with your separators, such as %2. Nothing was stored.",
+                                    {text.trimmed(), TypedNumberExample()}));
+  return d;
 }
 
 QString TField::DisplayLabel() const {
@@ -397,16 +428,22 @@ QString TField::DisplayText() const {
 }
 
 bool TField::IsValidChar(QChar ch) const {
+  // The user's thousands separator, any blank where it is one (TypedNumber reads them).
+  const auto grouping = [ch] {
+    const QString group = QLocale().groupSeparator();
+    const bool blank = ch == QLatin1Char(' ') || ch == QChar(0x00A0) || ch == QChar(0x202F);
+    return group == QString(ch) || (blank && group.size() == 1 && group.front().isSpace());
+  };
   switch (m_dataType) {
     case ftSmallint:
     case ftInteger:
     case ftLargeint:
-      return ch.isDigit() || ch == QLatin1Char('+') || ch == QLatin1Char('-');
+      return ch.isDigit() || ch == QLatin1Char('+') || ch == QLatin1Char('-') || grouping();
     case ftFloat:
     case ftBCD:
       return ch.isDigit() || ch == QLatin1Char('+') || ch == QLatin1Char('-') ||
              ch == QLatin1Char('.') || ch == QLatin1Char(',') || ch == QLatin1Char('e') ||
-             ch == QLatin1Char('E');
+             ch == QLatin1Char('E') || grouping();
     default:
       return true;
   }

@@ -76,9 +76,9 @@ class TField {
   void SaveToStream(QIODevice& stream) const;
 
   // Text for editing (no display format) and for showing (with DisplayFormat), numbers with the
-  // user's separators. SetText takes what a user entered, "." or "," as decimal separator: a text
-  // longer than a sized text field raises (a translated message) instead of being cut as
-  // SetAsString cuts it.
+  // user's separators. SetText takes what a user entered: a number with the user's separators
+  // (TypedNumber), a whole one for an integer field; a text longer than a sized text field raises
+  // (a translated message) instead of being cut as SetAsString cuts it.
   QString Text() const;
   void SetText(const QString& text);
   QString DisplayText() const;
@@ -268,3 +268,7 @@ const QStringList SplitFieldNames(const QString& names);
 QString FormatDateTime(const QString& format, const QDateTime& value);
 // Parses a number written with "." or "," as decimal separator; false when not a number.
 bool ParseNumber(const QString& text, double* value);
+// A number the user typed, read with the user's separators (ParseTypedNumber): a text that is
+// none, or that reads two ways, raises a message in the user's language that shows how numbers
+// are typed. Null for a blank text.
+QVariant TypedNumber(const QString& text);

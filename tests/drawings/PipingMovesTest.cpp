@@ -14,6 +14,7 @@
 #include "drawings/core/uPipingMoves.h"
 #include "platform/data/TMemTable.h"
 #include "tests/drawings/DrawingDocumentFixture.h"
+#include "tests/support/ScopedLocale.h"
 
 namespace qvtest {
 namespace {
@@ -318,19 +319,29 @@ TEST(PipingMovesTest, OverlapAndTreeValidation) {
   EXPECT_FALSE(ValidateOutdoorUnitTree(wrongKind));
 }
 
+// Lengths and heights typed on the labels, with the user's separators: a text that is no number
+// there, or reads two ways, is refused (it is no length of 0, nor "1.500" one of 1.5 m in German).
 TEST(PipingMovesTest, LabelEditLimits) {
   struct Case {
+    const char* locale;
     int label;
     const char* text;
     bool accepted;
   };
   const Case cases[] = {
-      {2, "0", true},     {2, "500", true},   {2, "500.1", false}, {2, "-0.5", false},
-      {2, "12,5", true},  {2, "abc", true},   {3, "-100", true},   {3, "-100.5", false},
-      {3, "100", true},   {3, "100,5", false}, {10, "any text", true}, {0, "VRO", false},
-      {11, "1", false},
+      {"en_US", 2, "0", true},       {"en_US", 2, "500", true},       {"en_US", 2, "500.1", false},
+      {"en_US", 2, "-0.5", false},   {"en_US", 2, "12.5", true},      {"en_US", 2, "12,5", false},
+      {"en_US", 2, "abc", false},    {"en_US", 2, "", true},          {"en_US", 3, "-100", true},
+      {"en_US", 3, "-100.5", false}, {"en_US", 3, "100", true},       {"en_US", 10, "any text", true},
+      {"en_US", 0, "VRO", false},    {"en_US", 11, "1", false},       {"de_DE", 2, "12,5", true},
+      {"de_DE", 2, "12.5", false},   {"de_DE", 2, "1.500", false},    {"de_DE", 3, "100,5", false},
+      {"de_DE", 3, "-99,5", true},   {"fr_FR", 2, "12,5", true},      {"fr_FR", 2, "12.5", true},
+      {"fr_FR", 2, "1 500", false},  {"fr_FR", 2, "1.500", false},
   };
-  for (const Case& c : cases) EXPECT_EQ(LabelEditAccepted(c.label, c.text), c.accepted) << c.label << " " << c.text;
+  for (const Case& c : cases) {
+    const qvtest::ScopedLocale locale(c.locale);
+    EXPECT_EQ(LabelEditAccepted(c.label, c.text), c.accepted) << c.locale << " " << c.label << " " << c.text;
+  }
 }
 
 TEST(PipingEditsTest, AKitOnAPlaceholderGetsItsOutputsAndPlaceholders) {

@@ -1,16 +1,22 @@
 // The entries of an indoor-unit line on the grid: an Escape that closes an open list or editor
 // keeps them, adding a room keeps the line being edited, new rooms get names of their own.
+#include <QElapsedTimer>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QScreen>
 
 #include <functional>
 
 #include "Comp/AA_DBControls/AA_DBGridEdit.h"
 #include "app/uDataModule_Reference.h"
+#include "app/ui/uApplication.h"
+#include "platform/data/NumberText.h"
 #include "platform/data/TDataSource.h"
+#include "platform/sys/ErrorBoundary.h"
 #include "selection/uDataModule_Selection.h"
 #include "tests/support/DoubleClickSites.h"
 #include "tests/selection_ui/IndoorStepFixture.h"
+#include "tests/support/ScopedLocale.h"
 #include "tests/support/ShippedLanguages.h"
 #include "tests/support/UserGestures.h"
 
@@ -428,6 +434,89 @@ TEST_F(IndoorGridEntriesTest, TheRangeCellFollowsTheLoadsTypedOnItsLine) {
       ASSERT_FALSE(onScreen.isNull());
       EXPECT_TRUE(onScreen == drawn) << "the range cell on the screen is not the grid's \"" << range.toStdString()
                                      << "\"";
+    }
+  }
+}
+
+// A load typed into its cell, reached with a click, its text selected with Ctrl+A and left with
+// Enter, is read with the separators of the user's locale: "1.500" is fifteen hundred watts in
+// German. A text that is no number there, or reads two ways, is refused with a message and the
+// line keeps its load.
+TEST_F(IndoorGridEntriesTest, ALoadIsTypedWithTheUsersSeparators) {
+  struct Case {
+    const char* typed;
+    double stored;  // kW; 0: refused, the load before stays
+    const char* shown = nullptr;  // the cell's text when it is not the typed one
+  };
+  struct Locale {
+    const char* name;
+    std::vector<Case> cases;
+  };
+  const Locale locales[] = {
+      {"en_US", {{"1,500", 1.5}, {"2750.9", 2.75}, {"1,5", 0}, {"3,200.5", 3.2}, {"1.2.3", 0}}},
+      // The grid enters a full stop as the decimal comma where the full stop means nothing else.
+      {"fr_FR", {{"1 500", 1.5}, {"2750,9", 2.75}, {"1 50", 0}, {"3 200,5", 3.2}, {"2.5", 0.002, "2,5"}, {"1,5,0", 0}}},
+      {"de_DE", {{"1.500", 1.5}, {"2750,9", 2.75}, {"1.5", 0}, {"3.200,5", 3.2}, {"12.50", 0}}},
+  };
+  // An error of an event handler is shown as the program shows it.
+  const sys::TErrorBoundary earlier = sys::SetErrorBoundary(&ShowException);
+  const auto restore = qScopeGuard([&] { sys::SetErrorBoundary(earlier); });
+  for (const Locale& l : locales) {
+    SCOPED_TRACE(l.name);
+    TearDown();
+    SetUp();
+    const qvtest::ScopedLocale locale(l.name);
+    QElapsedTimer sinceClick;
+    enter(1, 1,
+          {"INSERT INTO ROOM (RO_ID, SE_ID, RO_SHORT_NAME, RO_NUMBER_OF_IU) VALUES (1, 1, 'Office', 1)",
+           "INSERT INTO INDOOR_UNIT_SELECTION (IS_ID, RO_ID, IS_IU_TYPE, IS_TECHNOLOGY_CATEGORY, "
+           "IS_TOTAL_COOLING_LOAD, IS_HEAT_LOAD) VALUES (1, 1, 'QJX', 'VRF2PKVL', 4, 4.5)"});
+    ASSERT_TRUE(waitFor([] { return Form_TC_Info && Form_TC_Info->isVisible(); }));
+    QTest::mousePress(qvtest::GestureWindow(Form_TC_Info), Qt::LeftButton, {}, qvtest::GesturePoint(Form_TC_Info, {}));
+    ASSERT_TRUE(waitFor([] { return !Form_TC_Info; }));
+    for (const Case& c : l.cases) {
+      SCOPED_TRACE(c.typed);
+      ASSERT_TRUE(goToRoomLine(0));
+      int column = -1;
+      for (int i = 0; i < grid()->Columns().Count(); ++i)
+        if (grid()->Columns()[i]->FieldName() == QLatin1String("IS_HEAT_LOAD")) column = i + grid()->IndicatorOffset();
+      ASSERT_GE(column, 0);
+      const int shownBefore = dialogs.size();
+      // The window the user clicks in is active (the window manager's part, done by hand offscreen).
+      grid()->window()->activateWindow();
+      ASSERT_TRUE(QTest::qWaitForWindowActive(grid()->window()));
+      // A click of its own, not the second of a double click.
+      if (sinceClick.isValid())
+        (void)QTest::qWaitFor([&] { return sinceClick.elapsed() > QApplication::doubleClickInterval(); }, 5000);
+      sinceClick.start();
+      qvtest::UserClick(grid()->viewport(), grid()->GetCellBounds(column, grid()->CurrentRecordRow()).center());
+      QApplication::processEvents();
+      auto* editor = qobject_cast<QLineEdit*>(grid()->Editor());
+      ASSERT_TRUE(editor && editor->isVisible() && editor->hasFocus());
+      QTest::sendKeyEvent(QTest::Click, qvtest::GestureWindow(grid()), Qt::Key_A, QString(QChar(1)), Qt::ControlModifier);
+      qvtest::UserType(grid(), QString::fromUtf8(c.typed));
+      EXPECT_EQ(editor->text(), QString::fromUtf8(c.shown ? c.shown : c.typed)) << "the cell shows what was typed";
+      qvtest::UserWindowKey(grid(), Qt::Key_Return);
+      QApplication::processEvents();
+      if (c.stored > 0) {
+        EXPECT_EQ(dialogs.size(), shownBefore) << dialogs.join('|').toStdString();
+      } else {
+        ASSERT_GT(dialogs.size(), shownBefore) << "refused with a message";
+        for (int i = shownBefore; i < dialogs.size(); ++i) EXPECT_EQ(dialogs[i], dialogs.back()) << "one refusal said";
+        EXPECT_TRUE(dialogs.back().contains(QString::fromUtf8(c.typed))) << dialogs.back().toStdString();
+        EXPECT_TRUE(dialogs.back().contains(TypedNumberExample())) << dialogs.back().toStdString();
+        // The user gives the entry up.
+        if (QApplication::focusWidget()) qvtest::UserWindowKey(grid(), Qt::Key_Escape);
+        QApplication::processEvents();
+        if (IsEditMode(lines()->State())) lines()->Cancel();
+      }
+      ASSERT_TRUE(lines()->Locate("IS_ID", 1));
+      EXPECT_NEAR(lines()->FieldByName("IS_HEAT_LOAD")->AsFloat(), c.stored > 0 ? c.stored : 4.5, 1e-9);
+      // The next entry starts from the first load again.
+      if (IsEditMode(lines()->State())) lines()->Post();
+      lines()->Edit();
+      lines()->FieldByName("IS_HEAT_LOAD")->SetAsFloat(4.5);
+      lines()->Post();
     }
   }
 }

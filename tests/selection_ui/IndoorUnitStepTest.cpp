@@ -14,6 +14,7 @@
 #include "platform/sys/ShutdownWatcher.h"
 
 #include "tests/selection_ui/IndoorStepFixture.h"
+#include "tests/support/ScopedLocale.h"
 #include "tests/support/UserGestures.h"
 
 namespace {
@@ -24,18 +25,28 @@ using qvtest::SelectionUiTest;
 
 TEST(SelectionGridTexts, LoadsAreEnteredInWattsAndStoredInKilowatts) {
   struct Case {
+    const char* locale;
     const char* entered;
     QVariant stored;
-    const char* shown;
+    const char* shown;  // nullptr: refused
   } cases[] = {
-      {"1500", 1.5, "1500"},   {"1499.6", 1.499, "1499"}, {"1499,6", 1.499, "1499"}, {"0", QVariant(), ""},
-      {"0.4", QVariant(), ""}, {"", QVariant(), ""},         {"abc", QVariant(), ""},   {"-250", -0.25, "-250"},
+      {"en_US", "1500", 1.5, "1500"},    {"en_US", "1499.6", 1.499, "1499"}, {"de_DE", "1499,6", 1.499, "1499"},
+      {"en_US", "0", QVariant(), ""},    {"en_US", "0.4", QVariant(), ""},   {"en_US", "", QVariant(), ""},
+      {"en_US", "abc", QVariant(), nullptr}, {"en_US", "-250", -0.25, "-250"}, {"en_US", "1,500", 1.5, "1500"},
+      {"en_US", "1499,6", QVariant(), nullptr}, {"de_DE", "1.500", 1.5, "1500"}, {"de_DE", "1.5", QVariant(), nullptr},
+      {"fr_FR", "1 500", 1.5, "1500"},   {"fr_FR", "1.500", QVariant(), nullptr}, {"fr_FR", "1499.6", 1.499, "1499"},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.locale) + " " + c.entered);
+    const qvtest::ScopedLocale locale(c.locale);
+    if (!c.shown) {
+      EXPECT_THROW(LoadFromText(QString::fromLatin1(c.entered)), EDatabaseError);
+      continue;
+    }
     const QVariant v = LoadFromText(QString::fromLatin1(c.entered));
-    EXPECT_EQ(v.isValid(), c.stored.isValid()) << c.entered;
-    if (c.stored.isValid()) { EXPECT_DOUBLE_EQ(v.toDouble(), c.stored.toDouble()) << c.entered; }
-    EXPECT_EQ(LoadToText(v), QString::fromLatin1(c.shown)) << c.entered;
+    EXPECT_EQ(v.isValid(), c.stored.isValid());
+    if (c.stored.isValid()) { EXPECT_DOUBLE_EQ(v.toDouble(), c.stored.toDouble()); }
+    EXPECT_EQ(LoadToText(v), QString::fromLatin1(c.shown));
   }
 }
 

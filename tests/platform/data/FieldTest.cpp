@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "tests/platform/data/DataTestUtil.h"
 #include "tests/support/ScopedLocale.h"
@@ -128,7 +129,11 @@ TEST_F(FieldTest, RefusedValuesSpeakTheUsersLanguage) {
     QString german;
   } cases[] = {
       {"I", nullptr, "1-2", "« 1-2 » n'est pas un nombre entier valable.", "„1-2“ ist keine gültige ganze Zahl."},
-      {"F", nullptr, "5e", "« 5e » n'est pas un nombre valable.", "„5e“ ist keine gültige Zahl."},
+      // A typed number is refused with the way the user's locale writes one.
+      {"F", nullptr, "5e",
+       QStringLiteral("« 5e » n'est pas un nombre écrit avec vos séparateurs, comme %1. Rien n'a été enregistré.")
+           .arg(TypedNumberExample(QLocale(QStringLiteral("fr_FR")))),
+       QStringLiteral("„5e“ ist keine mit Ihren Trennzeichen geschriebene Zahl wie 1.234,5. Nichts wurde gespeichert.")},
       {"SI", nullptr, "40000", "40000 n'est pas une valeur valable. Les valeurs permises vont de -32768 à 32767.",
        "40000 ist kein gültiger Wert. Erlaubt sind Werte von -32768 bis 32767."},
       {"SI", "Étage", "40000",
@@ -351,10 +356,64 @@ TEST_F(FieldTest, TheEditTextOfAFloatRoundTrips) {
       F("F")->SetText(text);
       EXPECT_EQ(F("F")->AsFloat(), v) << text.toStdString();
     }
-    F("F")->SetText("7,25");
+    // Typed with the user's decimal separator; the other one only where it means nothing else (a
+    // full stop in French), else refused and the value kept.
+    F("F")->SetText(QStringLiteral("7") + point + QStringLiteral("25"));
     EXPECT_EQ(F("F")->AsFloat(), 7.25);
-    F("F")->SetText("7.25");
-    EXPECT_EQ(F("F")->AsFloat(), 7.25);
+    const QString other = point == QLatin1String(".") ? QStringLiteral("8,25") : QStringLiteral("8.25");
+    if (QLocale().groupSeparator() == QString(other.at(1))) {
+      EXPECT_THROW(F("F")->SetText(other), EDatabaseError);
+      EXPECT_EQ(F("F")->AsFloat(), 7.25);
+    } else {
+      F("F")->SetText(other);
+      EXPECT_EQ(F("F")->AsFloat(), 8.25);
+    }
+  }
+}
+
+// Numbers typed in a field with the user's separators: a thousands separator only between groups
+// of three digits, a text that reads two ways or is no number refused and the value kept.
+TEST_F(FieldTest, TypedNumbersFollowTheUsersSeparators) {
+  struct Case {
+    const char* field;
+    const char* typed;
+    double stored;  // NAN: refused
+  };
+  const struct {
+    const char* locale;
+    std::vector<Case> cases;
+  } locales[] = {
+      {"en_US",
+       {{"F", "1,500", 1500}, {"F", "1,500.25", 1500.25}, {"F", "-1,234,567.5", -1234567.5}, {"F", "1.5", 1.5},
+        {"F", "1,5", NAN}, {"F", "1,50", NAN}, {"F", "1,5000", NAN}, {"F", "1234,567", NAN}, {"F", ",500", NAN},
+        {"F", "1.500,5", NAN}, {"F", "1.2.3", NAN}, {"F", "1 500", NAN}, {"F", "2e3", 2000}, {"F", ".5", 0.5},
+        {"I", "1,500", 1500}, {"I", "2,000,000", 2000000}, {"I", "1.5", NAN}, {"I", "1,50", NAN}, {"L", "+7", 7}}},
+      {"fr_FR",
+       {{"F", "1 500", 1500}, {"F", "1\u00A0500,5", 1500.5}, {"F", "1\u202F500", 1500}, {"F", "1,5", 1.5},
+        {"F", "1.5", 1.5}, {"F", "0.125", 0.125}, {"F", "1500.25", 1500.25}, {"F", "1.500", NAN},
+        {"F", "12.500", NAN}, {"F", "1 50", NAN}, {"F", "1,5,0", NAN}, {"F", "1.5,0", NAN}, {"I", "2 000", 2000},
+        {"I", "1,5", NAN}}},
+      {"de_DE",
+       {{"F", "1.500", 1500}, {"F", "1.500,5", 1500.5}, {"F", "1,5", 1.5}, {"F", "-0,25", -0.25}, {"F", "1.5", NAN},
+        {"F", "1.50", NAN}, {"F", "1,500.5", NAN}, {"F", "1 500", NAN}, {"F", "12.5000", NAN}, {"I", "1.500", 1500},
+        {"I", "1.500,5", NAN}, {"SI", "12.000", 12000}}},
+  };
+  for (const auto& l : locales) {
+    const qvtest::ScopedLocale locale(l.locale);
+    for (const Case& c : l.cases) {
+      const QString typed = QString::fromUtf8(c.typed);
+      SCOPED_TRACE(std::string(l.locale) + " " + c.field + " <- " + c.typed);
+      F(c.field)->SetAsFloat(42);
+      if (std::isnan(c.stored)) {
+        EXPECT_THROW(F(c.field)->SetText(typed), EDatabaseError);
+        EXPECT_EQ(F(c.field)->AsFloat(), 42);
+      } else {
+        F(c.field)->SetText(typed);
+        EXPECT_EQ(F(c.field)->AsFloat(), c.stored);
+      }
+    }
+    F("F")->SetText("  ");
+    EXPECT_TRUE(F("F")->IsNull()) << "a blank text clears the value";
   }
 }
 
