@@ -606,7 +606,10 @@ TEST_F(LayoutTest, TheKeyboardWalksEveryWindow) {
       if (Form_Draw->CurrentPage != page) continue;
       const qsizetype before = faults.size();
       walk(Form_Draw, name);
-      if (name == u"TForm_Quotation") left << faults.mid(before), faults.resize(before);
+      if (name == u"TForm_Quotation") {
+        left << faults.mid(before);
+        faults.resize(before);
+      }
     }
     if (!left.isEmpty()) std::cout << "[ KEYBOARD ] left: " << left.join(QStringLiteral("; ")).toStdString() << std::endl;
     for (const QString& fault : std::as_const(faults)) ADD_FAILURE() << l.language << ": " << fault.toStdString();
