@@ -393,4 +393,11 @@ void TForm_selection_Load_Calculation::AA_Button_CancelClick(QObject* sender) {
   TForm_Ancestor_Modal::AA_Button_CancelClick(sender);
 }
 
-void TForm_selection_Load_Calculation::keyPressEvent(QKeyEvent* event) { event->ignore(); }
+// Escape is CANCEL, as in every dialog; Enter stays with the grid's entries and does not close.
+void TForm_selection_Load_Calculation::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    TForm_Ancestor_Modal::keyPressEvent(event);
+    return;
+  }
+  event->ignore();
+}

@@ -45,7 +45,7 @@ class TForm_selection_Load_Calculation_model : public TForm_Ancestor_Modal {
   int CurrentLevel() const;
 
  protected:
-  // Enter and Escape do not close this dialog.
+  // Enter does not close this dialog; Escape is CANCEL.
   void keyPressEvent(QKeyEvent* event) override;
 
  private:

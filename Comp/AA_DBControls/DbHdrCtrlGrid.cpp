@@ -673,6 +673,23 @@ void TDbHdrCtrlGrid::SelectNextPanelControl(bool forward) {
 
 bool TDbHdrCtrlGrid::focusNextPrevChild(bool next) { return QWidget::focusNextPrevChild(next); }
 
+namespace {
+
+// The control Tab (or Shift+Tab) reaches after the view, passing over the view's own parts (its
+// cell editor, its fields): what Ctrl+Tab gives the keyboard to when it leaves the view.
+QWidget* ControlPastView(QWidget* view, bool forward) {
+  for (QWidget* w = forward ? view->nextInFocusChain() : view->previousInFocusChain(); w && w != view;
+       w = forward ? w->nextInFocusChain() : w->previousInFocusChain()) {
+    if (view->isAncestorOf(w) || w->window() != view->window() || !(w->focusPolicy() & Qt::TabFocus) || w->focusProxy() ||
+        !w->isVisible() || !w->isEnabled())
+      continue;
+    return w;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 bool TDbHdrCtrlGrid::DoKey(QKeyEvent* event, bool fromControl, QWidget* control) {
   TDataSet* ds = link_->Active() ? link_->DataSet() : nullptr;
   const bool ctrl = event->modifiers() & Qt::ControlModifier;
@@ -682,7 +699,13 @@ bool TDbHdrCtrlGrid::DoKey(QKeyEvent* event, bool fromControl, QWidget* control)
     switch (event->key()) {
       case Qt::Key_Tab:
       case Qt::Key_Backtab:
-        if (ctrl || (memo && !memo->tabChangesFocus())) return false;
+        if (ctrl) {
+          // Ctrl+Tab leaves the grid from a card's field, as it leaves Qt's own views.
+          const bool forward = event->key() == Qt::Key_Tab && !shift;
+          if (QWidget* next = ControlPastView(this, forward)) next->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+          return true;
+        }
+        if (memo && !memo->tabChangesFocus()) return false;
         SelectNextPanelControl(event->key() == Qt::Key_Tab && !shift);
         return true;
       case Qt::Key_Return:
@@ -702,11 +725,30 @@ bool TDbHdrCtrlGrid::DoKey(QKeyEvent* event, bool fromControl, QWidget* control)
         return false;
     }
   }
+  // Cards with no control to edit are chosen, not edited: Space and F2 choose the current card as
+  // a click does, and Enter is the window's (a dialog's OK).
+  const bool chooseOnly = TabOrderList().isEmpty();
   switch (event->key()) {
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+      // Tab leaves the grid by Qt's own handling; Ctrl+Tab does too, as from any view.
+      if (!ctrl) return false;
+      if (QWidget* next = ControlPastView(this, event->key() == Qt::Key_Tab && !shift))
+        next->setFocus(event->key() == Qt::Key_Tab && !shift ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+      return true;
     case Qt::Key_Return:
     case Qt::Key_Enter:
-    case Qt::Key_F2:
+      if (chooseOnly) return false;
       ToggleEditing();
+      return true;
+    case Qt::Key_F2:
+    case Qt::Key_Space:
+      if (!chooseOnly) {
+        if (event->key() == Qt::Key_Space) return false;
+        ToggleEditing();
+        return true;
+      }
+      if (recordCount_ > 0 && OnClick) OnClick(this);
       return true;
     case Qt::Key_Escape:
       if (!ds || ds->State() == dsBrowse) return false;

@@ -151,7 +151,14 @@ void TInplaceEdit::EditKeyDown(int& key, Qt::KeyboardModifiers shift) {
     case Qt::Key_Down: toGrid(); break;
     case Qt::Key_Tab:
     case Qt::Key_Backtab:
-      if (!(shift & Qt::AltModifier)) toGrid();
+      if (ctrl) {
+        // Ctrl+Tab leaves the grid: the grid hears it as its own.
+        QKeyEvent leave(QEvent::KeyPress, key, shift);
+        key = 0;
+        QApplication::sendEvent(grid_, &leave);
+      } else if (!(shift & Qt::AltModifier)) {
+        toGrid();
+      }
       break;
     case Qt::Key_Return:
     case Qt::Key_Enter:

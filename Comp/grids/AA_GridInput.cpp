@@ -284,6 +284,20 @@ namespace {
 // Set while the grid hands a key to its editor: a key the editor refuses comes back to the grid
 // as its parent and goes no further.
 bool forwardingKey = false;
+
+// The control Tab (or Shift+Tab) reaches after the view, passing over the view's own parts (its
+// cell editor, its fields): what Ctrl+Tab gives the keyboard to when it leaves the view.
+QWidget* ControlPastView(QWidget* view, bool forward) {
+  for (QWidget* w = forward ? view->nextInFocusChain() : view->previousInFocusChain(); w && w != view;
+       w = forward ? w->nextInFocusChain() : w->previousInFocusChain()) {
+    if (view->isAncestorOf(w) || w->window() != view->window() || !(w->focusPolicy() & Qt::TabFocus) || w->focusProxy() ||
+        !w->isVisible() || !w->isEnabled())
+      continue;
+    return w;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 void TAA_CustomGrid::keyPressEvent(QKeyEvent* event) {
@@ -292,6 +306,14 @@ void TAA_CustomGrid::keyPressEvent(QKeyEvent* event) {
     return;
   }
   int key = event->key();
+  // Ctrl+Tab and Ctrl+Shift+Tab (here or sent on by the editor) leave the grid, as they leave
+  // Qt's own views: a grid that keeps Tab never holds the keyboard.
+  if ((key == Qt::Key_Tab || key == Qt::Key_Backtab) && (event->modifiers() & Qt::ControlModifier)) {
+    event->accept();
+    const bool forward = key == Qt::Key_Tab && !(event->modifiers() & Qt::ShiftModifier);
+    if (QWidget* next = ControlPastView(this, forward)) next->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return;
+  }
   // Enter belongs to the grid only while it edits; otherwise the form's default button takes it.
   if ((key == Qt::Key_Return || key == Qt::Key_Enter) && !(options_ & Editing)) {
     event->ignore();

@@ -5,6 +5,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QWindow>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -468,17 +469,44 @@ TEST_F(GridTest, EnterActsAsTabWithTheOption) {
   EXPECT_EQ(grid->GetSelectedIndex(), 2);
 }
 
-TEST_F(GridTest, CtrlTabLeavesTheGridWithTheOption) {
+// Tab moves from cell to cell; Ctrl+Tab and Ctrl+Shift+Tab leave the grid forward and back, from
+// the grid or from its editor, with the old option or without it, as they leave Qt's own views.
+// The keys come through the window, as the keyboard sends them.
+TEST_F(GridTest, CtrlTabLeavesEveryGridForwardAndBack) {
+  auto* before = new QLineEdit(&form);
+  before->setObjectName("Edit_Before");
   Make();
-  auto* other = new QLineEdit(&form);
-  other->setGeometry(10, 330, 100, 20);
-  other->show();
-  grid->setFocus();
-  Key(Qt::Key_Tab, Qt::ControlModifier);
-  EXPECT_TRUE(grid->hasFocus());
-  grid->SetAA_Options(grid->AA_Options() | AA_SortieSurCtrlTab);
-  Key(Qt::Key_Tab, Qt::ControlModifier);
-  EXPECT_TRUE(other->hasFocus());
+  auto* after = new QLineEdit(&form);
+  after->setObjectName("Edit_After");
+  before->setGeometry(620, 10, 60, 20);
+  after->setGeometry(10, 330, 100, 20);
+  before->show();
+  after->show();
+  QWindow* window = form.windowHandle();
+  ASSERT_NE(window, nullptr);
+  for (const bool option : {false, true}) {
+    SCOPED_TRACE(option ? "with the option" : "without it");
+    if (option) grid->SetAA_Options(grid->AA_Options() | AA_SortieSurCtrlTab);
+    for (const bool inEditor : {false, true}) {
+      SCOPED_TRACE(inEditor ? "from the editor" : "from the grid");
+      GoToCell("NAME", 2);
+      grid->setFocus();
+      if (inEditor) {
+        QTest::keyClick(window, Qt::Key_F2);
+        ASSERT_TRUE(grid->Editor() && grid->Editor()->hasFocus());
+      }
+      QTest::keyClick(window, Qt::Key_Tab);
+      EXPECT_TRUE(grid->isAncestorOf(QApplication::focusWidget()) || grid->hasFocus()) << "Tab stays in the cells";
+      QTest::keyClick(window, Qt::Key_Tab, Qt::ControlModifier);
+      EXPECT_EQ(QApplication::focusWidget(), after);
+      grid->setFocus();
+      if (inEditor) QTest::keyClick(window, Qt::Key_F2);
+      QTest::keyClick(window, Qt::Key_Tab, Qt::ControlModifier | Qt::ShiftModifier);
+      EXPECT_EQ(QApplication::focusWidget(), before)
+          << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none") << " "
+          << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "");
+    }
+  }
 }
 
 TEST_F(GridTest, ShiftDownExtendsTheSelectionAndShiftUpTakesItBack) {

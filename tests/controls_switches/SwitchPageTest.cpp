@@ -12,6 +12,8 @@
 #include <QTimer>
 #include <QScrollBar>
 #include <QSet>
+#include <QKeyEvent>
+#include <QWindow>
 #include <QWheelEvent>
 #include <QtTest/qtestspontaneevent.h>
 
@@ -462,6 +464,47 @@ TEST_F(SwitchWidgets, ABankWithoutManualSettingOpensWithoutItsManualPart) {
   EXPECT_EQ(result, 1);
   EXPECT_EQ(LineValue(line, "NBSWITCHPOS"), "16,1,1");
   EXPECT_EQ(StoredPending(10, "SW1", "DW_NUMBER").toInt(), 2);
+}
+
+// The combinations with the keyboard alone, the keys through the dialog's window: the dialog opens
+// with the keyboard on the list, Down goes to the next combination and Enter is OK; Escape there
+// is CANCEL.
+TEST_F(SwitchWidgets, TheKeyboardChoosesACombinationAndEnterConfirmsIt) {
+  module->BuildSwitchList(1, labels);
+  const int line = LineOf(10, "SW1");
+  QString focused;
+  int result = RunDialog(line, [&](TForm_Choose_Switch* d) {
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(d, kWaitCeilingMs));
+    focused = d->focusWidget() ? d->focusWidget()->objectName() : QString();
+    d->DbHdrCtrlGrid_Switch_Auto->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(d->windowHandle(), Qt::Key_Home);
+    QTest::keyClick(d->windowHandle(), Qt::Key_Down);
+    // Posted, and without a turn of the loop after it: the dialog is freed only once its loop
+    // has returned.
+    QTimer::singleShot(0, d, [d] {
+      QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+      QApplication::sendEvent(d->windowHandle(), &press);
+    });
+    // A key that closes nothing must not hold the test: the dialog ends with a result of its own.
+    QTimer::singleShot(kWaitCeilingMs, d, [d] { d->QDialog::done(5); });
+  });
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(focused, "DbHdrCtrlGrid_Switch_Auto") << "the dialog opens with the keyboard on the list";
+  EXPECT_EQ(LineValue(line, "NBSWITCHPOS"), "16,1,1");
+  EXPECT_EQ(StoredPending(10, "SW1", "DW_NUMBER").toInt(), 2);
+  result = RunDialog(line, [&](TForm_Choose_Switch* d) {
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(d, kWaitCeilingMs));
+    d->DbHdrCtrlGrid_Switch_Auto->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(d->windowHandle(), Qt::Key_Down);
+    QTimer::singleShot(0, d, [d] {
+      QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+      QApplication::sendEvent(d->windowHandle(), &press);
+    });
+    // A key that closes nothing must not hold the test: the dialog ends with a result of its own.
+    QTimer::singleShot(kWaitCeilingMs, d, [d] { d->QDialog::done(5); });
+  });
+  EXPECT_EQ(result, 2);
+  EXPECT_EQ(StoredPending(10, "SW1", "DW_NUMBER").toInt(), 2) << "CANCEL keeps the choice made before";
 }
 
 TEST_F(SwitchWidgets, AnUnknownLineGivesAnEmptyDialogThatSavesNothing) {

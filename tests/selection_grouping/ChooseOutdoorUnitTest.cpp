@@ -1,5 +1,6 @@
 // The outdoor-unit chooser: its layout by the numbers of candidates, a card marked by a click and
 // confirmed by OK, the ways out without a choice, and the engine reaching it.
+#include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QTest>
@@ -189,7 +190,7 @@ TEST_F(ChooseOutdoorUnitTest, AClickMarksACardAndOkConfirmsIt) {
   Fill(heating, {"VRO-10KVLS2"});
   bool stillOpen = false;
   WhenShown<TForm_Selection_Choose_OU>(Form_Selection_Choose_OU, [&](TForm_Selection_Choose_OU* d) {
-    QTest::keyClick(d, Qt::Key_Return);
+    UserWindowKey(d, Qt::Key_Return, {}, d->AA_Button_OK);
     auto* weight = d->DbHdrCtrlGrid_OU->findChild<QLabel*>("Label_Weight");
     auto* weightValue = d->DbHdrCtrlGrid_OU->findChild<TAA_DBEdit*>("AA_DBEdit_Weight");
     if (weight && weightValue) {
@@ -206,7 +207,8 @@ TEST_F(ChooseOutdoorUnitTest, AClickMarksACardAndOkConfirmsIt) {
     QTest::mouseClick(d->DbHdrCtrlGrid_OU, Qt::LeftButton, {}, at);
     EXPECT_EQ(d->ChosenCode(), "VRO-10KVL2");
     Grab(d, QStringLiteral("chooser_marked.png"));
-    QTest::keyClick(d, Qt::Key_Return);
+    // Enter where the keyboard is, the card clicked last: OK.
+    UserWindowKey(d, Qt::Key_Return);
   });
   ShowChooseOutdoorUnitForm(heating, cooling);
   EXPECT_TRUE(stillOpen);
@@ -214,6 +216,54 @@ TEST_F(ChooseOutdoorUnitTest, AClickMarksACardAndOkConfirmsIt) {
   EXPECT_TRUE(Selected(heating).isEmpty());
   EXPECT_EQ(cooling->State(), dsBrowse);
   EXPECT_EQ(heating->State(), dsBrowse);
+}
+
+// The cards with the keyboard alone, every key through the window, from the first column: Tab goes
+// to the other, the arrows go from card to card, Space or
+// F2 marks the card as a click does, and Enter is OK: it confirms the marked card, and does
+// nothing while none is marked (Escape then leaves).
+TEST_F(ChooseOutdoorUnitTest, TheKeyboardChoosesACardAndEnterConfirmsIt) {
+  const struct {
+    const char* name;
+    std::vector<std::pair<Qt::Key, Qt::KeyboardModifiers>> keys;
+    const char* cooling;  // the confirmed card, in either column; none: nothing confirmed
+    const char* heating;
+  } cases[] = {
+      {"Down, Space, Enter", {{Qt::Key_Down, {}}, {Qt::Key_Space, {}}, {Qt::Key_Return, {}}}, "VRO-10KVL2", nullptr},
+      {"Down, F2, Enter on the keypad", {{Qt::Key_Down, {}}, {Qt::Key_F2, {}}, {Qt::Key_Enter, Qt::KeypadModifier}},
+       "VRO-10KVL2", nullptr},
+      {"Down, Space, Up, Enter", {{Qt::Key_Down, {}}, {Qt::Key_Space, {}}, {Qt::Key_Up, {}}, {Qt::Key_Return, {}}},
+       "VRO-10KVL2", nullptr},
+      {"Space, then Tab to the heating column and Enter", {{Qt::Key_Space, {}}, {Qt::Key_Tab, {}}, {Qt::Key_Return, {}}},
+       "VRO-8KVL2", nullptr},
+      {"Tab to the heating column, Space, Enter", {{Qt::Key_Tab, {}}, {Qt::Key_Space, {}}, {Qt::Key_Return, {}}}, nullptr,
+       "VRO-10KVLS2"},
+      {"Enter with no card marked, then Escape", {{Qt::Key_Down, {}}, {Qt::Key_Return, {}}, {Qt::Key_Escape, {}}}, nullptr,
+       nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    cooling->EmptyTable();
+    heating->EmptyTable();
+    Fill(cooling, {"VRO-8KVL2", "VRO-10KVL2"});
+    Fill(heating, {"VRO-10KVLS2"});
+    int confirmations = 0;
+    bool closed = false;
+    WhenShown<TForm_Selection_Choose_OU>(Form_Selection_Choose_OU, [&](TForm_Selection_Choose_OU* d) {
+      QObject::connect(d, &QDialog::accepted, d, [&confirmations] { ++confirmations; });
+      if (QApplication::focusWidget() != d->DbHdrCtrlGrid_OU) d->DbHdrCtrlGrid_OU->setFocus(Qt::TabFocusReason);
+      for (const auto& [key, modifiers] : c.keys) {
+        if (!d->isVisible()) break;
+        UserWindowKey(d, key, modifiers);
+      }
+      closed = !d->isVisible();
+    });
+    ShowChooseOutdoorUnitForm(heating, cooling);
+    EXPECT_TRUE(closed) << "the keys left the dialog open";
+    EXPECT_EQ(confirmations, c.cooling || c.heating ? 1 : 0);
+    EXPECT_EQ(Selected(cooling), c.cooling ? QStringList{c.cooling} : QStringList{});
+    EXPECT_EQ(Selected(heating), c.heating ? QStringList{c.heating} : QStringList{});
+  }
 }
 
 // A double click through the window (press, release, double click, release) on a card, on its
