@@ -407,6 +407,7 @@ const i18n::TConstantEntry entries[] = {
     {"_MsgErr_Make_More_Groups", "Make some new indoor unit groupings."},
     {"_MsgErr_Max_CHGroup_1", "You have selected %0:d CH Boxes connected to more than 1 IU - Because the number of main branches is limited to %1:d, you will not be able to locate the units on the piping drawing - please make a new selection."},
     {"_MsgErr_Max_CHGroup_2", "You have selected %0:d CH Boxes connected to more than 1 IU - Because the number of main branches is limited to %1:d, you will not be able to locate the units on the piping drawing - please make a new selection.  You can add only one more IU or one more CH Box with one IU."},
+    {"_MsgErr_Model_Drawing_Junctions", "This drawing cannot be made so: it would hold %d junctions and the product line of this grouping takes at most %m. Choose another model drawing or layout."},
     {"_MsgErr_Maybe_Revision", "Maybe there are revisions in it."},
     {"_MsgErr_MonoSplit_DXKit", "MonoSplit DX Kit is forbidden."},
     {"_MsgErr_MustChooseTC", "Choose a technology !"},

@@ -23,6 +23,7 @@
 #include "platform/ibx/IBSavepointScope.h"
 #include "platform/ibx/IBSQL.h"
 #include "selection/internal/uSelectionFields.h"
+#include "selection/uSelection_Sql.h"
 
 using namespace selection_fields;
 
@@ -835,6 +836,7 @@ void TDataModule_Selection::LoadSelection(int mode) {
     }
     ClearLookupFilters();
     if (DeleteEmptyRooms()) changed = true;
+    if (RepairUnitCounts()) changed = true;
 
     memT->SetFiltered(false);
     memT->SetFilter(QString());
@@ -902,19 +904,6 @@ void TDataModule_Selection::LoadSelection(int mode) {
     IBQ_Room->First();
     while (!IBQ_Room->Eof()) {
       const int roomId = IBQ_Room->FieldByName(QStringLiteral("RO_ID"))->AsInteger();
-      if (IBQ_Room->FieldByName(QStringLiteral("RO_NUMBER_OF_IU"))->AsInteger() == 0) {
-        TIBSQL count(DataModule_Main->IBDatabase_User);
-        count.SetTransaction(DataModule_Main->IBTransaction_User);
-        count.SetSQL(QStringLiteral("SELECT COUNT(IS_ID) FROM INDOOR_UNIT_SELECTION WHERE RO_ID = :RO_ID"));
-        count.ParamByName(QStringLiteral("RO_ID")).SetAsInteger(roomId);
-        count.ExecQuery();
-        const int lines = count.Fields(0).AsInteger();
-        count.Close();
-        IBQ_Room->Edit();
-        IBQ_Room->FieldByName(QStringLiteral("RO_NUMBER_OF_IU"))->SetAsInteger(lines);
-        IBQ_Room->Post();
-        changed = true;
-      }
       bool lineLeft = roomHasLine(roomId);
       const int bit = !lineLeft ? 0
                                 : technologyOfCategory(
@@ -1197,6 +1186,24 @@ bool TDataModule_Selection::DeleteEmptyRooms() {
   }
   savepoint.Release();
   return rows > 0;
+}
+
+bool TDataModule_Selection::RepairUnitCounts() {
+  if (!IBQ_Selection->Active()) IBQ_Selection->Open();
+  if (IBQ_Selection->IsEmpty()) return false;
+  const int selectionId = IBQ_Selection->FieldByName(QStringLiteral("SE_ID"))->AsInteger();
+  const QString lines = QStringLiteral("(SELECT COUNT(*) FROM INDOOR_UNIT_SELECTION I WHERE I.RO_ID = R.RO_ID)");
+  const QString wrong = QStringLiteral("R.SE_ID = :SE_ID AND R.RO_NUMBER_OF_IU IS DISTINCT FROM %1 AND %1 > 0").arg(lines);
+  // Most loads find every count right: one search spares the update.
+  if (!SelectUserValue(TSqlStatement(QStringLiteral("SELECT FIRST 1 R.RO_ID FROM ROOM R WHERE ") + wrong)
+                           .Bind(QStringLiteral("SE_ID"), selectionId))
+           .isValid())
+    return false;
+  const int rooms = ExecUserStatement(
+      TSqlStatement(QStringLiteral("UPDATE ROOM R SET RO_NUMBER_OF_IU = %1 WHERE ").arg(lines) + wrong)
+          .Bind(QStringLiteral("SE_ID"), selectionId));
+  qWarning().noquote() << "Unit counts repaired from their lines:" << rooms << "room(s)";
+  return rooms > 0;
 }
 
 void TDataModule_Selection::ClearSelectionFilters() {

@@ -200,6 +200,9 @@ class TDataModule_Selection : public TDataModule_Ancestor {
   // ---- operations of the rest of the engine used here ----
   void ClearLookupFilters();
   bool DeleteEmptyRooms();
+  // A room whose unit count differs from its stored lines (left so by a program ended between
+  // two commits of an earlier version) takes the count of its lines; true when one was changed.
+  bool RepairUnitCounts();
   void ClearSelectionFilters();
   void SetSelectionFilter(const QString& filter, bool filtered, bool keepPosition);
   // The current line's nominal capacities and selected horse power from the catalogue; with

@@ -104,6 +104,8 @@ void TDataModule_Selection::AppendRoom(int roomId, int bit) {
 
   const int keptAlternate = AlternateFlags.value(bit, 0);
   int newRoomId = 0;
+  // The room, its count and its lines are stored in one commit.
+  TSelectionSaveBatch batch(this);
   try {
     m->Append();
     AlternateFlags[bit] = 1 - keptAlternate;
@@ -143,8 +145,10 @@ void TDataModule_Selection::AppendRoom(int roomId, int bit) {
       fld(m, "IS_IU_TYPE")->SetAsString(kZqd3);
       m->Post();
     }
+    batch.Commit();
   } catch (...) {
     if (IsEditMode(m->State())) m->Cancel();
+    batch.Rollback();
     // A room that was not made leaves the shading sequence as it was.
     if (!m->Locate(QStringLiteral("RO_ID"), newRoomId)) AlternateFlags[bit] = keptAlternate;
     restore();

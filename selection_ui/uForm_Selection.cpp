@@ -861,10 +861,17 @@ void TForm_Selection::ChangeUnitCount(TField* field) {
                          .value(0)
                          .value(0)
                          .toInt();
-  // The room's count as stored, its lines as they were.
-  const auto restoreCount = [d, m, stored] {
+  const QVariant storedCount =
+      userRows(QStringLiteral("SELECT RO_NUMBER_OF_IU FROM ROOM WHERE RO_ID = :RO_ID"), {{QStringLiteral("RO_ID"), room}})
+          .value(0)
+          .value(0);
+  const auto showCount = [d, m](int count) {
     if (!IsEditMode(m->State())) m->Edit();
-    d->SetFieldGuarded(m, QStringLiteral("RO_NUMBER_OF_IU"), d->Guard_RO_NUMBER_OF_IU, stored, 3);
+    d->SetFieldGuarded(m, QStringLiteral("RO_NUMBER_OF_IU"), d->Guard_RO_NUMBER_OF_IU, count, 3);
+  };
+  // The room's count as stored, its lines as they were.
+  const auto restoreCount = [m, stored, showCount] {
+    showCount(stored);
     m->Post();
   };
   // Every unit of a room is served by one outdoor unit at most: more than the catalogue's largest
@@ -878,7 +885,11 @@ void TForm_Selection::ChangeUnitCount(TField* field) {
                       mtError, mbOK);
     return;
   }
-  if (IsEditMode(m->State())) m->Post();
+  // The new count is stored only together with the lines it stands for, in one commit: a count
+  // committed alone (the question below and its reset commit) would disagree with the lines
+  // should the program end before they are. Meanwhile the line keeps the stored count.
+  showCount(storedCount.isNull() ? stored : storedCount.toInt());
+  m->Post();
   bool confirmed = true;
   if (n < stored && d->HasGroups(2, nullptr, 0, -1)) {
     const QString text = roomResetText();
@@ -894,15 +905,21 @@ void TForm_Selection::ChangeUnitCount(TField* field) {
     d->IBQ_Room->Open();
   }
   d->IBQ_Room->Refresh();
+  // The confirmed reset reloaded the lines: back to the room's line that was edited.
+  const int lineId = fld(m, "IS_ID")->AsInteger();
+  if (fld(m, "RO_ID")->AsInteger() != room) m->Locate(QStringLiteral("RO_ID"), room);
   if (n == stored) {
+    showCount(n);
+    m->Post();
     m->Locate(QStringLiteral("RO_ID"), room);
     return;
   }
-  // The lines are made or removed as one piece of work: it shows how far it is, and the
-  // system's request to end stops it with the room as it was.
-  const int lineId = fld(m, "IS_ID")->AsInteger();
+  // The count and the lines are made or removed as one piece of work: it shows how far it is,
+  // and the system's request to end stops it with the room as it was.
   try {
     TSelectionSaveBatch batch(d);
+    showCount(n);
+    m->Post();
     TProgressScope progress(n > stored ? SelText("_Text_Room_Lines_Adding", "Adding the room's indoor units…")
                                        : SelText("_Text_Room_Lines_Removing", "Removing the room's indoor units…"),
                             std::abs(n - stored));
@@ -1499,45 +1516,54 @@ void TForm_Selection::DeleteLine() {
   Hold running(UnitCountRunning);
   d->DetachBeforeInsert();
   const auto attach = qScopeGuard([d] { d->AttachBeforeInsert(); });
-  if (fld(m, "Not_First_Room")->AsBoolean()) {
-    deleteLineRows(line);
-    if (m->Locate(QStringLiteral("RO_ID;Not_First_Room"), QVariantList{room, false})) {
-      const int count = std::max(1, fld(m, "RO_NUMBER_OF_IU")->AsInteger() - 1);
-      m->Edit();
-      d->SetFieldGuarded(m, QStringLiteral("RO_NUMBER_OF_IU"), d->Guard_RO_NUMBER_OF_IU, count, 3);
-      m->Post();
-      if (fld(m, "IS_IU_TYPE")->AsString() == QLatin1String("ZQD3") && count == 1) {
-        // A unit of this type comes in pairs.
+  // The room's count and its lines change as one piece of work, committed once.
+  TSelectionSaveBatch batch(d);
+  try {
+    if (fld(m, "Not_First_Room")->AsBoolean()) {
+      deleteLineRows(line);
+      if (m->Locate(QStringLiteral("RO_ID;Not_First_Room"), QVariantList{room, false})) {
+        const int count = std::max(1, fld(m, "RO_NUMBER_OF_IU")->AsInteger() - 1);
         m->Edit();
-        d->SetFieldGuarded(m, QStringLiteral("RO_NUMBER_OF_IU"), d->Guard_RO_NUMBER_OF_IU, 2, 3);
+        d->SetFieldGuarded(m, QStringLiteral("RO_NUMBER_OF_IU"), d->Guard_RO_NUMBER_OF_IU, count, 3);
         m->Post();
-        if (!d->IBQ_Room->Active()) {
-          d->IBQ_Room->ParamByName(QStringLiteral("SE_ID")).SetValue(fld(d->IBQ_Selection, "SE_ID")->Value());
-          d->IBQ_Room->Open();
+        if (fld(m, "IS_IU_TYPE")->AsString() == QLatin1String("ZQD3") && count == 1) {
+          // A unit of this type comes in pairs.
+          m->Edit();
+          d->SetFieldGuarded(m, QStringLiteral("RO_NUMBER_OF_IU"), d->Guard_RO_NUMBER_OF_IU, 2, 3);
+          m->Post();
+          if (!d->IBQ_Room->Active()) {
+            d->IBQ_Room->ParamByName(QStringLiteral("SE_ID")).SetValue(fld(d->IBQ_Selection, "SE_ID")->Value());
+            d->IBQ_Room->Open();
+          }
+          d->IBQ_Room->Refresh();
+          m->SetIndexName(QString());
+          d->AppendRoomLine(room);
+          m->Edit();
+          d->SetFieldGuarded(m, QStringLiteral("IS_IU_TYPE"), d->Guard_IS_IU_TYPE, QStringLiteral("ZQD3"), 1);
+          m->Post();
+          m->SetIndexName(QStringLiteral("MemT_Selection_Index_1"));
         }
-        d->IBQ_Room->Refresh();
-        m->SetIndexName(QString());
-        d->AppendRoomLine(room);
-        m->Edit();
-        d->SetFieldGuarded(m, QStringLiteral("IS_IU_TYPE"), d->Guard_IS_IU_TYPE, QStringLiteral("ZQD3"), 1);
-        m->Post();
-        m->SetIndexName(QStringLiteral("MemT_Selection_Index_1"));
       }
+    } else {
+      deleteRoomCopies(room);
+      QList<int> ids;
+      {
+        TControlsDisabler off(m);
+        for (m->First(); !m->Eof(); m->Next())
+          if (fld(m, "RO_ID")->AsInteger() == room) ids << fld(m, "IS_ID")->AsInteger();
+      }
+      for (int id : ids) deleteLineRows(id);
+      // Lines of the room that another product line shows go with it.
+      userRows(QStringLiteral("DELETE FROM INDOOR_UNIT_SELECTION WHERE RO_ID = :RO_ID"), {{QStringLiteral("RO_ID"), room}});
+      userRows(QStringLiteral("DELETE FROM ROOM WHERE RO_ID = :RO_ID"), {{QStringLiteral("RO_ID"), room}});
     }
-  } else {
-    deleteRoomCopies(room);
-    QList<int> ids;
-    {
-      TControlsDisabler off(m);
-      for (m->First(); !m->Eof(); m->Next())
-        if (fld(m, "RO_ID")->AsInteger() == room) ids << fld(m, "IS_ID")->AsInteger();
-    }
-    for (int id : ids) deleteLineRows(id);
-    // Lines of the room that another product line shows go with it.
-    userRows(QStringLiteral("DELETE FROM INDOOR_UNIT_SELECTION WHERE RO_ID = :RO_ID"), {{QStringLiteral("RO_ID"), room}});
-    userRows(QStringLiteral("DELETE FROM ROOM WHERE RO_ID = :RO_ID"), {{QStringLiteral("RO_ID"), room}});
+    batch.Commit();
+  } catch (...) {
+    // The database took the work back: the lines show what is stored.
+    batch.Rollback();
+    reloadSelection(line);
+    throw;
   }
-  DataModule_Main->IBTransaction_User->CommitRetaining();
   RecheckChBoxGroups(chGroups);
   RefreshGrid();
   UpdateNextButton(0);

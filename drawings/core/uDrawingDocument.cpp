@@ -478,6 +478,24 @@ QList<TSourceItem> TDrawingDocument::importSource(int sourceDrawing) {
   return rows;
 }
 
+int TDrawingDocument::layoutJunctions(const TLayoutItems& items) const {
+  QList<TCalculationItem> rows;
+  rows.reserve(items.size());
+  for (qsizetype i = 0; i < items.size(); ++i) {
+    TCalculationItem r;
+    r.Id = int(i) + 1;
+    r.Parent = items[i].Parent >= 0 ? items[i].Parent + 1 : 0;
+    r.Kind = items[i].Kind;
+    r.Target = items[i].Target;
+    rows << r;
+  }
+  return Calculation.CountJunctions(rows);
+}
+
+int TDrawingDocument::AllowedJunctions() const {
+  return MaxBranches - 1 + ((Series.KeldaVrf || Series.WmbVrf) && UseHeaders ? 2 : 1);
+}
+
 void TDrawingDocument::writeLayout(int drawingId, const TLayoutItems& items) {
   QList<int> keys;
   for (const TLayoutItem& i : items) {
@@ -563,9 +581,6 @@ bool TDrawingDocument::SyncDrawingItems(int drawingId, int groupId, bool build) 
         CoreServices().ShowError(text("_MsgErr1014", "The Outdoor Unit is unreachable. Drawing cancelled"));
         return false;
       }
-      if (!CentralStationCode.isEmpty())
-        AddItem(drawingId, 0, 0, 0, TDiData2().BuildText(), TDiDataCell().BuildText(), QVariant(), QVariant(), QVariant(),
-                QVariant(), 0, ikCentralStation, CentralStationCode, QVariant());
       const QList<TLayoutLine> lines = layoutLines();
       TLayoutContext context = layoutContext(lines);
       TLayoutItems items;
@@ -584,6 +599,23 @@ bool TDrawingDocument::SyncDrawingItems(int drawingId, int groupId, bool build) 
           break;
         default: break;
       }
+      // A layout with more junctions than the line takes (a model drawing of another line, a
+      // template) could never be left: it is refused before anything is stored.
+      if (DrawingType == 1) {
+        const int junctions = layoutJunctions(items), allowed = AllowedJunctions();
+        if (junctions > allowed) {
+          CoreServices().ShowError(
+              text("_MsgErr_Model_Drawing_Junctions",
+                   "This drawing cannot be made so: it would hold %d junctions and the product line of this "
+                   "grouping takes at most %m. Choose another model drawing or layout.")
+                  .replace(QLatin1String("%d"), QString::number(junctions))
+                  .replace(QLatin1String("%m"), QString::number(allowed)));
+          return false;
+        }
+      }
+      if (!CentralStationCode.isEmpty())
+        AddItem(drawingId, 0, 0, 0, TDiData2().BuildText(), TDiDataCell().BuildText(), QVariant(), QVariant(), QVariant(),
+                QVariant(), 0, ikCentralStation, CentralStationCode, QVariant());
       writeLayout(drawingId, items);
       // New items: a revision's plan kept from an earlier load does not know them.
       plannedRevision_ = 0;
@@ -1122,11 +1154,8 @@ bool TDrawingDocument::StopCalculation() {
   bool result = true;
   if (DrawingType == 1) {
     if (Bit8) StoreViewPositions();
-    // The editor adds a junction while fewer than MaxBranches stand, so a drawing holding
-    // MaxBranches of them is within its line and is left; headers of the two VRF lines allow one
-    // more. A drawing without a junction is never refused, whatever the line's value.
-    const int allowed = MaxBranches - 1 + ((Series.KeldaVrf || Series.WmbVrf) && UseHeaders ? 2 : 1);
-    result = Calculation.CheckJunctionCount(items_.get(), allowed);
+    // A drawing without a junction is never refused, whatever the line's value.
+    result = Calculation.CheckJunctionCount(items_.get(), AllowedJunctions());
     if (result) ShowRuleWarnings(false, 2);
   } else if (DrawingType == 3) {
     StoreViewPositions();

@@ -111,6 +111,9 @@ class TDrawingDocument {
   // Branch limits: multikits before a branch (warning, largest), branches (warning, largest),
   // both branch limits stored minus one.
   int WarnMultikitsBeforeBranch = 0, MaxMultikitsBeforeBranch = 0, WarnBranches = 0, MaxBranches = 0;
+  // The most junctions a piping drawing of the line may hold as the page is left (the editor
+  // adds one while fewer than MaxBranches stand; headers of the two VRF lines allow one more).
+  int AllowedJunctions() const;
   bool BalanceRule = false;
   QString CentralStationMaxOutdoorUnits, CentralStationMaxIndoorUnits;
   quint8 RecommendationLevel = 0, RuleWarningLevel = 0;
@@ -343,6 +346,8 @@ class TDrawingDocument {
   QList<TLayoutLine> layoutLines();
   TLayoutContext layoutContext(const QList<TLayoutLine>& lines);
   void writeLayout(int drawingId, const TLayoutItems& items);
+  // The junctions a layout would hold once written.
+  int layoutJunctions(const TLayoutItems& items) const;
   void chooseKit(int pipedLines, int& kind, QString& code);
   QList<TSourceItem> importSource(int sourceDrawing);
   void fillOutdoorUnitColumns(TDataSet* row);

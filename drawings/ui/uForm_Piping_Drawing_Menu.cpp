@@ -285,9 +285,7 @@ void TForm_Piping_Drawing_Menu::EnterPage() {
   ShowResourcePicture(Image_Vulkan, QStringLiteral("ImageLokring_Mark"));
   Entering = true;
   auto done = qScopeGuard([this] { Entering = false; });
-  ModelDrawingId = 0;
-  ModelDrawingText.clear();
-  ModelDrawingPicture = QPixmap();
+  ForgetModelDrawing();
   if (!DataModule_Selection || !Datamodule_Drawing) return;
   DataModule_Selection->OpenRevisionSelection();
   recordStep(false);
@@ -318,7 +316,21 @@ void TForm_Piping_Drawing_Menu::GroupingScroll() {
     DataModule_Reference->kbmMemTable_Outdoor_Unit->Locate("OU_CODE", groups->FieldByName("GR_OU_CODE")->AsString());
   double hp = 0;
   DataModule_Selection->CountUnitsAndPower(NonHeatExchangerUnits, hp);
+  // A model chosen for another grouping stays only while this grouping's line takes its copy.
+  if (ModelDrawingId > 0 && !ModelFitsLine(ModelDrawingId)) ForgetModelDrawing();
   RefreshDrawings();
+}
+
+void TForm_Piping_Drawing_Menu::ForgetModelDrawing() {
+  ModelDrawingId = 0;
+  ModelDrawingText.clear();
+  ModelDrawingPicture = QPixmap();
+  if (Label_Import_Drawing_Reference) Label_Import_Drawing_Reference->clear();
+  if (Image_Drawing) Image_Drawing->clear();
+}
+
+bool TForm_Piping_Drawing_Menu::ModelFitsLine(int drawingId) const {
+  return TForm_Import_Drawing::CopiedJunctions(drawingId) <= std::max(0, LineMainBranches() - 1);
 }
 
 void TForm_Piping_Drawing_Menu::RefreshDrawings() {
@@ -439,11 +451,7 @@ void TForm_Piping_Drawing_Menu::DeleteDrawingClick() {
   auto done = qScopeGuard([this] { Deleting = false; });
   if (q->State() == dsEdit || q->State() == dsInsert) q->Cancel();
   const bool quantitative = integer(q, "DR_QUANTITATIVE") == 1;
-  if (integer(q, "DR_ID") == ModelDrawingId) {
-    ModelDrawingId = 0;
-    ModelDrawingText.clear();
-    ModelDrawingPicture = QPixmap();
-  }
+  if (integer(q, "DR_ID") == ModelDrawingId) ForgetModelDrawing();
   Datamodule_Drawing->DeleteDrawing();
   if (q->State() == dsEdit || q->State() == dsInsert) q->Cancel();
   if (quantitative && q->Active() && !q->IsEmpty()) {
@@ -476,6 +484,7 @@ void TForm_Piping_Drawing_Menu::FromDrawingClick() {
   auto done = qScopeGuard([this] { OptionClicking = false; });
   RadioButton_From_Drawing->setChecked(true);
   QCoreApplication::processEvents();
+  if (ModelDrawingId > 0 && !ModelFitsLine(ModelDrawingId)) ForgetModelDrawing();
   if (ModelDrawingId > 0) {
     Wait(200);
     showPanel(Panel_Create_From_Drawing);

@@ -79,6 +79,10 @@ class TForm_Piping_Drawing_Menu : public TForm_Main {
   // TC_MAX_NB_BRANCH of the lines' product line (0 when unknown).
   int LineMainBranches() const;
 
+  // The chosen model drawing is forgotten: its key, text and picture.
+  void ForgetModelDrawing();
+  // Whether a copy of the drawing stays within the junctions of the current grouping's line.
+  bool ModelFitsLine(int drawingId) const;
   void GroupingScroll();
   void RefreshDrawings();
   void DrawingScroll();

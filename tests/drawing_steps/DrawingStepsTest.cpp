@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QTest>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 #include "Comp/AA_DBControls/AA_DBControls.h"
 #include "Comp/AA_DBControls/AA_DBGrid.h"
@@ -19,7 +21,12 @@
 #include "drawings/core/uDataModule_Drawing.h"
 #include "drawings/electrical/uForm_Electrical_Drawing_1.h"
 #include "drawings/ui/uForm_Lokring_Menu.h"
+#include "drawings/ui/uForm_Piping_Drawing.h"
 #include "drawings/ui/uForm_Piping_Drawing_Menu.h"
+#include "drawings/ui/uForm_Piping_Drawing_Popups.h"
+#include "drawings/uDrawingObject.h"
+#include "drawings/core/uDrawingDocument.h"
+#include "selection/uDataModule_Selection.h"
 #include "platform/data/TField.h"
 #include "platform/data/TMemTable.h"
 #include "platform/ibx/IBQuery.h"
@@ -315,6 +322,108 @@ TEST_F(DrawingStepsTest, TextEnteringAnEditWithoutAKeyPutsTheRecordInEdit) {
         << q->FieldByName("DR_SHORT_NAME")->AsString().toStdString();
   }
   EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join(" | ").toStdString();
+}
+
+// Beside grouping 1 (three main branches: two junctions), grouping 2 of the heat-recovery line
+// (two main branches: one junction at most), and drawing 50 of grouping 1 laid out with three
+// branches, a model for new drawings.
+class ModelDrawingTest : public DrawingStepsTest {
+ protected:
+  void SetUp() override {
+    extraSql = {"INSERT INTO GROUPS (GR_ID, GR_SHORT_NAME, GR_OU_CODE, GR_SORT_ORDER, GR_CALCULATED) "
+                "VALUES (2, 'East wing', 'VRO-8KDM3', 2, 1)",
+                "INSERT INTO ROOM (RO_ID, SE_ID, RO_SHORT_NAME, RO_NUMBER_OF_IU) VALUES (2, 1, 'Lab', 3)",
+                "INSERT INTO DRAWING (DR_ID, GR_ID, DR_SHORT_NAME, DR_TYPE, DR_USE_COLLECTOR, DR_QUANTITATIVE) "
+                "VALUES (50, 1, 'THREE BRANCHES', 1, 0, 1)"};
+    for (int i = 4; i <= 6; ++i)
+      extraSql << QStringLiteral("INSERT INTO INDOOR_UNIT_SELECTION (IS_ID, RO_ID, GR_ID, IS_IU_TYPE, IS_IU_CODE, "
+                                 "IS_TECHNOLOGY_CATEGORY, IS_POWER_MODE, IS_SS_CODE, IS_CHBOX_GROUP, IS_CH_CODE) "
+                                 "VALUES (%1, 2, 2, 'KLD', 'KLD-1.0KVL3', 'VRF3PKDM', 0, 1, 1, 'XB-6.0R1')")
+                      .arg(i);
+    DrawingStepsTest::SetUp();
+  }
+  static void clickRadio(QAbstractButton* r) {
+    ASSERT_TRUE(r);
+    QTest::mouseClick(r, Qt::LeftButton, {}, QPoint(6, r->height() / 2));
+    QApplication::processEvents();
+  }
+  // The drawings the import dialog lists.
+  static QList<int> listed(TForm_Import_Drawing* dialog) {
+    QList<int> ids;
+    for (QTreeWidgetItemIterator it(dialog->TreeView_Drawing); *it; ++it)
+      if ((*it)->parent() && (*it)->parent()->parent()) ids << (*it)->data(0, Qt::UserRole).toInt();
+    return ids;
+  }
+};
+
+// A model chosen for a drawing of grouping 1 is not reused for grouping 2, whose line cannot hold
+// its copy: "Create from drawing" there opens the import dialog, which does not list it, and the
+// drawing made then is left with NEXT.
+TEST_F(ModelDrawingTest, AModelChosenForOneGroupingIsNotCopiedIntoALineThatCannotHoldIt) {
+  openProject();
+  {
+    TDrawingDocument doc;
+    doc.LoadDrawing(50, 3, false, 1);
+    doc.SaveItems();
+    doc.Deactivate();
+  }
+  ASSERT_EQ(TForm_Import_Drawing::CopiedJunctions(50), 2);
+  ASSERT_TRUE(Form_Draw->OpenPage(Form_Piping_Drawing_Menu, nullptr, true));
+  QApplication::processEvents();
+  TForm_Piping_Drawing_Menu* page = Form_Piping_Drawing_Menu;
+  ASSERT_EQ(DataModule_Selection->IBQ_Groups->FieldByName("GR_ID")->AsInteger(), 1);
+
+  // Grouping 1: a new drawing made from drawing 50.
+  click(page->AA_ButtonEx_New_Drawing);
+  QList<int> offered;
+  modals->Expect("TForm_Import_Drawing", [&](QWidget* w) {
+    auto* dialog = qobject_cast<TForm_Import_Drawing*>(w);
+    ASSERT_TRUE(dialog);
+    offered = listed(dialog);
+    for (QTreeWidgetItemIterator it(dialog->TreeView_Drawing); *it; ++it)
+      if ((*it)->data(0, Qt::UserRole).toInt() == 50 && (*it)->parent()) dialog->TreeView_Drawing->setCurrentItem(*it);
+    dialog->AA_Button_OKClick(nullptr);
+  });
+  clickRadio(page->RadioButton_From_Drawing);
+  ASSERT_TRUE(QTest::qWaitFor([] { return !Form_Import_Drawing; }, 5000));
+  ASSERT_TRUE(offered.contains(50));
+  ASSERT_EQ(page->ModelDrawingId, 50);
+
+  // Grouping 2, as the user clicks it: its first drawing has no items.
+  ClickGridCell(page->AA_DBGrid_Grouping, "GR_SHORT_NAME", 2);
+  QApplication::processEvents();
+  ASSERT_EQ(DataModule_Selection->IBQ_Groups->FieldByName("GR_ID")->AsInteger(), 2);
+  ASSERT_TRUE(page->RadioButton_From_Drawing->isVisible());
+  bool opened = false;
+  offered.clear();
+  modals->Expect("TForm_Import_Drawing", [&](QWidget* w) {
+    auto* dialog = qobject_cast<TForm_Import_Drawing*>(w);
+    ASSERT_TRUE(dialog);
+    opened = true;
+    offered = listed(dialog);
+    dialog->AA_Button_CancelClick(nullptr);
+  });
+  clickRadio(page->RadioButton_From_Drawing);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return opened && !Form_Import_Drawing; }, 5000))
+      << "the import dialog did not open; the menu shows the model " << page->Label_Import_Drawing_Reference->text().toStdString();
+  EXPECT_FALSE(offered.contains(50));
+  EXPECT_EQ(page->ModelDrawingId, 0);
+  EXPECT_TRUE(page->RadioButton_Auto->isChecked());
+
+  // NEXT makes the drawing of the chosen option, which its page lets go.
+  const int drawing = Datamodule_Drawing->IBQ_Drawing->FieldByName("DR_ID")->AsInteger();
+  const qsizetype said = dialogs.size();
+  click(Form_Draw->AA_Button_Next);
+  ASSERT_EQ(Form_Draw->CurrentPage.data(), Form_Piping_Drawing.data());
+  ASSERT_TRUE(QTest::qWaitFor([] { return Form_Piping_Drawing->MessageShown; }, 10000));
+  delete Form_Piping_Drawing_Legend.data();
+  TDrawingDocument& doc = Form_Piping_Drawing->Drawing->Document();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !doc.CalculationRunning() && !doc.Busy(); }, 10000));
+  EXPECT_LE(doc.Calculation.CountJunctions(doc.Items()), 1);
+  click(Form_Draw->AA_Button_Next);
+  EXPECT_NE(Form_Draw->CurrentPage.data(), Form_Piping_Drawing.data())
+      << "the piping page refused to be left: " << dialogs.mid(said).join(" | ").toStdString();
+  EXPECT_GT(committed(QStringLiteral("SELECT COUNT(*) FROM DRAWING_ITEMS WHERE DR_ID = %1").arg(drawing)).toInt(), 0);
 }
 
 }  // namespace

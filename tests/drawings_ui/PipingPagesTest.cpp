@@ -352,6 +352,65 @@ TEST_F(PipingPagesTest, TheImportDialogListsOnlyModelsWhoseCopyTheLineHolds) {
   }
 }
 
+// Whatever led to it, a new drawing is not made with more junctions than its line takes: a copy
+// of a three-branch drawing, or the three-branch template, for a line of two main branches is
+// refused with the user's language, and the drawing keeps no item.
+TEST_F(PipingPagesTest, ADrawingIsNotMadeWithMoreJunctionsThanItsLineTakes) {
+  {
+    TDrawingDocument doc;  // drawing 1: three branches, two junctions
+    doc.LoadDrawing(1, 3, false, 1);
+    doc.SaveItems();
+    doc.Deactivate();
+  }
+  ASSERT_EQ(TForm_Import_Drawing::CopiedJunctions(1), 2);
+  i18n::TLanguageManager& lang = i18n::LangManager();
+  lang.ScanForLangFiles(SourcePath("resources/lang"));
+  const auto english = qScopeGuard([&] { lang.SetLanguageID(i18n::DefaultLanguageID); });
+  TMemTable* categories = DataModule_Reference->kbmMemTable_Technology_Category;
+  const auto mainBranches = [&](int n) {
+    ASSERT_TRUE(categories->Locate("TC_CODE", "VRF2PKVL"));
+    categories->Edit();
+    categories->FieldByName("TC_MAX_NB_BRANCH")->SetValue(n);
+    categories->Post();
+  };
+  const struct {
+    quint32 language;
+    int drawing, option;
+    const char* said;
+  } cases[] = {
+      {i18n::DefaultLanguageID, 4, 101,
+       "This drawing cannot be made so: it would hold 2 junctions and the product line of this grouping takes at "
+       "most 1. Choose another model drawing or layout."},
+      {1036, 4, 101,
+       "Ce schéma ne peut pas être créé ainsi : il comporterait 2 jonctions et la gamme de ce groupement en accepte "
+       "au plus 1. Choisissez un autre schéma modèle ou une autre disposition."},
+      {1031, 5, 3,
+       "Diese Zeichnung kann so nicht erstellt werden: Sie enthielte 2 Verbindungen, und die Produktreihe dieser "
+       "Gruppierung nimmt höchstens 1 auf. Wählen Sie eine andere Vorlage oder Anordnung."},
+  };
+  mainBranches(2);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.option);
+    ASSERT_TRUE(lang.SetLanguageID(c.language));
+    services.Errors.clear();
+    TDrawingDocument doc;
+    doc.LoadDrawing(c.drawing, c.option, false, 1);
+    doc.Deactivate();
+    EXPECT_EQ(services.Errors, QStringList{QString::fromUtf8(c.said)});
+    EXPECT_EQ(count(QString("SELECT COUNT(*) FROM DRAWING_ITEMS WHERE DR_ID = %1").arg(c.drawing)), 0);
+    EXPECT_EQ(doc.Items() ? doc.Items()->RecordCount() : 0, 0);
+  }
+  // The same copy for a line that takes it is made.
+  mainBranches(3);
+  services.Errors.clear();
+  TDrawingDocument doc;
+  doc.LoadDrawing(4, 101, false, 1);
+  doc.SaveItems();
+  doc.Deactivate();
+  EXPECT_TRUE(services.Errors.isEmpty()) << services.Errors.join('|').toStdString();
+  EXPECT_GT(count("SELECT COUNT(*) FROM DRAWING_ITEMS WHERE DR_ID = 4"), 0);
+}
+
 // The preview is the drawing's cells at the largest scale that fits the frame, so that the frame
 // shows it centred; the picture handed to the menu fits the menu's frame the same way.
 TEST_F(PipingPagesTest, ThePreviewIsTheDrawingFittedIntoItsFrame) {

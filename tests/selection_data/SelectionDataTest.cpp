@@ -321,7 +321,11 @@ TEST_F(SelectionTest, ARoomEditedOnItsSecondLineIsStored) {
   m->Post();
   EXPECT_EQ(committed("SELECT RO_SHORT_NAME || '/' || RO_NUMBER_OF_IU FROM ROOM WHERE RO_ID = 1").toString(), "Meeting room/5");
 
+  // The lines the count stands for, as the indoor-unit step makes them beside it (a count that
+  // disagrees with its lines is put right by the load).
   sel->CloseSelection(false);
+  for (int line : {13, 14, 15})
+    Exec(userPath, {QStringLiteral("INSERT INTO INDOOR_UNIT_SELECTION (IS_ID, RO_ID, GR_ID) VALUES (%1, 1, 1)").arg(line)});
   LoadSelection();
   for (int line : {11, 12}) {
     goToLine(line);

@@ -23,6 +23,10 @@ std::unique_ptr<QTemporaryDir>& rootHolder() {
 QString masterCopy(qvdb::DatabaseKind kind) {
   static QMap<int, QString> made;
   const auto key = int(kind);
+  // A test that starts this program again (a child it kills) hands it the masters it made.
+  const QString handed = qEnvironmentVariable(kMastersVariable);
+  if (!made.contains(key) && !handed.isEmpty() && QFile::exists(handed + QLatin1Char('/') + qvdb::FileName(kind)))
+    made.insert(key, handed + QLatin1Char('/') + qvdb::FileName(kind));
   if (!made.contains(key)) {
     const QString path = rootHolder()->path() + QStringLiteral("/masters/") + qvdb::FileName(kind);
     QDir().mkpath(rootHolder()->path() + QStringLiteral("/masters"));
@@ -38,6 +42,7 @@ QString masterCopy(qvdb::DatabaseKind kind) {
 }  // namespace
 
 QString RootDir() { return rootHolder() ? rootHolder()->path() : QString(); }
+QString MastersDir() { return RootDir() + QStringLiteral("/masters"); }
 
 void SetUpFirebirdRoot() {
   auto& holder = rootHolder();

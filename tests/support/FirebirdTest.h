@@ -15,6 +15,11 @@ namespace qvtest {
 
 // The process's Firebird root; made by the test main before any test runs.
 QString RootDir();
+// Where the process keeps the master copy of each kind of database once made. A process whose
+// environment names a folder in kMastersVariable takes the masters found there instead of
+// making its own (a child of a test, which made them already).
+QString MastersDir();
+inline constexpr const char* kMastersVariable = "QV_TEST_MASTERS";
 
 // Makes the root and points the client library at it. Called once from main.
 void SetUpFirebirdRoot();

@@ -6,8 +6,10 @@
 // to the count of an unkilled run tries every moment between two of them.
 //
 // The child is forked from the test process: its work should keep to files (no database, no
-// windows). Threads the child starts are followed; the tracer waits for any child of the test
-// process, so no other child of it may run meanwhile.
+// windows); work through a database runs in a program started for it (RunProgramKilledAtCall),
+// whose moments are its disk writes in the window it marks. Threads the child starts are
+// followed; the tracer waits for any child of the test process, so no other child of it may run
+// meanwhile.
 
 #include <QByteArray>
 #include <QList>
@@ -48,9 +50,39 @@ inline bool IsNamingCall(unsigned long long nr) {
   }
 }
 
+// The calls that put a database's pages on the disk (the engine writes each page with one of
+// them; a synced file's flush is its own moment).
+inline bool IsDiskWriteCall(unsigned long long nr) {
+  switch (nr) {
+    case SYS_pwrite64:
+    case SYS_pwritev:
+#ifdef SYS_pwritev2
+    case SYS_pwritev2:
+#endif
+    case SYS_fsync:
+    case SYS_fdatasync:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// A child that works through a database (a program started with its windows and databases)
+// marks the part of its run whose moments count: the disk writes between OpenKillWindow() and
+// CloseKillWindow(). The marks are calls that do nothing (a process group asked of no process).
+inline constexpr long kKillWindowOpen = -7301, kKillWindowClose = -7302;
+inline void OpenKillWindow() { ::syscall(SYS_getpgid, kKillWindowOpen); }
+inline void CloseKillWindow() { ::syscall(SYS_getpgid, kKillWindowClose); }
+
+enum class TKillMoments {
+  Naming,      // every naming call of the run
+  DiskWrites,  // the disk writes inside the child's kill window
+};
+
 // Runs work() (its result is the child's exit status) and kills the child at its killAt-th
-// naming call; killAt <= 0 never kills, to count them.
-inline TKillAtCall RunKilledAtCall(const std::function<int()>& work, int killAt) {
+// naming call (or disk write in its window); killAt <= 0 never kills, to count them.
+inline TKillAtCall RunKilledAtCall(const std::function<int()>& work, int killAt,
+                                   TKillMoments moments = TKillMoments::Naming) {
   TKillAtCall result;
   const pid_t child = ::fork();
   if (child < 0) return result;
@@ -72,6 +104,7 @@ inline TKillAtCall RunKilledAtCall(const std::function<int()>& work, int killAt)
     return result;
   }
   result.Traced = true;
+  bool window = moments == TKillMoments::Naming;
   ::ptrace(PTRACE_SYSCALL, child, nullptr, nullptr);
   for (;;) {
     const pid_t pid = ::waitpid(-1, &status, __WALL);
@@ -86,14 +119,22 @@ inline TKillAtCall RunKilledAtCall(const std::function<int()>& work, int killAt)
     const int sig = WSTOPSIG(status);
     if (sig == (SIGTRAP | 0x80)) {
       __ptrace_syscall_info info{};
-      if (::ptrace(PTRACE_GET_SYSCALL_INFO, pid, reinterpret_cast<void*>(sizeof info), &info) > 0 &&
-          info.op == PTRACE_SYSCALL_INFO_ENTRY && IsNamingCall(info.entry.nr)) {
+      const bool entry = ::ptrace(PTRACE_GET_SYSCALL_INFO, pid, reinterpret_cast<void*>(sizeof info), &info) > 0 &&
+                         info.op == PTRACE_SYSCALL_INFO_ENTRY;
+      if (entry && moments == TKillMoments::DiskWrites && info.entry.nr == SYS_getpgid) {
+        const long mark = static_cast<long>(info.entry.args[0]);
+        if (mark == kKillWindowOpen) window = true;
+        if (mark == kKillWindowClose) window = false;
+      }
+      const bool counted = moments == TKillMoments::Naming ? IsNamingCall(info.entry.nr) : IsDiskWriteCall(info.entry.nr);
+      if (entry && window && counted) {
         ++result.Calls;
         if (killAt > 0 && result.Calls == killAt) {
           result.Killed = true;
           ::kill(child, SIGKILL);
-          while (::waitpid(child, &status, __WALL) == child && !WIFEXITED(status) && !WIFSIGNALED(status)) {
-          }
+          // Each of its threads is reaped first: the process itself is reported only after them.
+          for (pid_t gone; (gone = ::waitpid(-1, &status, __WALL)) > 0;)
+            if (gone == child && (WIFEXITED(status) || WIFSIGNALED(status))) break;
           return result;
         }
       }
@@ -109,7 +150,8 @@ inline TKillAtCall RunKilledAtCall(const std::function<int()>& work, int killAt)
 
 // The same for another program: it is started with its arguments (argv[0] first) in place of
 // the child.
-inline TKillAtCall RunProgramKilledAtCall(const QByteArray& program, const QList<QByteArray>& arguments, int killAt) {
+inline TKillAtCall RunProgramKilledAtCall(const QByteArray& program, const QList<QByteArray>& arguments, int killAt,
+                                          TKillMoments moments = TKillMoments::Naming) {
   return RunKilledAtCall(
       [&] {
         std::vector<char*> argv;
@@ -125,7 +167,7 @@ inline TKillAtCall RunProgramKilledAtCall(const QByteArray& program, const QList
         ::execv(program.constData(), argv.data());
         return 127;
       },
-      killAt);
+      killAt, moments);
 }
 
 }  // namespace qvtest
