@@ -9,7 +9,9 @@
 namespace {
 bool createEmpty(const QString& name) {
   QFile f(name);
-  return f.open(QIODevice::WriteOnly | QIODevice::NewOnly) || QFileInfo(name).isFile();
+  // Its owner's only: the file may hold the database server's password.
+  return f.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+         QFileInfo(name).isFile();
 }
 }  // namespace
 

@@ -81,7 +81,7 @@ void TAA_Log::AppendLine(const QString& line) {
   LockGuard guard;
   if (fileName_.isEmpty()) return;
   QFile file(fileName_);
-  if (!file.open(QIODevice::ReadWrite | QIODevice::Append))
+  if (!file.open(QIODevice::ReadWrite | QIODevice::Append, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
     throw std::runtime_error(QStringLiteral("Cannot create file %1").arg(fileName_).toStdString());
   // Other processes writing the same log wait for the whole line.
   const int fd = file.handle();

@@ -1,10 +1,13 @@
 #include "app/uDataModule_Main.h"
 
 #include <QCoreApplication>
+#include <QDir>
 
 #include "Comp/AA_IniFile.h"
 #include "app/uCoreServices.h"
+#include "app/uFailureCause.h"
 #include "app/uManager.h"
+#include "app/uTextOr.h"
 #include "platform/ibx/FbRoot.h"
 #include "platform/ibx/IBDatabase.h"
 #include "platform/ibx/IBError.h"
@@ -95,6 +98,17 @@ void TDataModule_Main::DataModuleCreate() {
   if (!manager->CurrentDir.isEmpty()) {
     try {
       const TAA_IniFile ini(manager->CurrentDir + QLatin1String(IniFileName));
+      QString why;
+      if (!ini.Readable(&why)) {
+        // Read as empty, it would name no server, and the user's work would go to this
+        // computer's databases without a word.
+        WriteProgramLog(QStringLiteral("The settings file %1 cannot be read: %2").arg(ini.FileName(), why));
+        CoreServices().ShowError(TextOr("_MsgErr_Ini_File_Read",
+                                        "The settings file %1 cannot be read by your account: the database server it "
+                                        "may name is unknown, and the databases of this computer are used. Have the "
+                                        "file given back to your account.")
+                                     .arg(QDir::toNativeSeparators(ini.FileName())));
+      }
       if (manager->DatabaseHost.isEmpty())
         manager->DatabaseHost = ini.ReadString(QLatin1String(IniSection), QStringLiteral("DATABASE_HOST"), QString());
     } catch (const aa::EInOutError& e) {

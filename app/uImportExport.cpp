@@ -17,6 +17,7 @@
 #include "Comp/AA_Log.h"
 #include "app/uCommonRoutines.h"
 #include "app/uCoreServices.h"
+#include "app/uFailureCause.h"
 #include "app/uTextOr.h"
 #include "app/uDataModule_Identification.h"
 #include "app/uDataModule_Main.h"
@@ -130,11 +131,18 @@ QString errorText(const std::exception& e) {
 
 QString withPath(const char* key, const QString& path) { return text(key).replace(QStringLiteral("%s"), path); }
 
-// A cause the user can act on, in the program's words; empty when the engine's text is all
-// there is.
+// The cause in the user's language; the engine's own words go to the log. A lost connection says
+// also that nothing of the operation was kept.
 QString causeOf(const std::exception& e) {
-  auto* ib = dynamic_cast<const EIBError*>(&e);
-  return ib && ib->IsConnectionLost() ? text("_MsgErr_Connection_Lost") : QString();
+  const TFailureCause cause = CauseOfError(e);
+  return cause == TFailureCause::ConnectionLost ? text("_MsgErr_Connection_Lost") : CauseText(cause);
+}
+
+// An error that says nothing of the file: the disk, the connection, a lock or a folder that
+// refused the work; the file may be good.
+bool isFileBlameless(const std::exception& e) {
+  const TFailureCause cause = CauseOfError(e);
+  return cause != TFailureCause::Unknown && cause != TFailureCause::ValueRefused;
 }
 
 // A copy that says why it failed.
@@ -660,6 +668,8 @@ bool TImportExport::importCopy(int level, int parentKey, bool duplicate, const Q
   try {
     file = std::make_unique<TExchangeFile>(copy);
   } catch (const std::exception& e) {
+    logLine(QStringLiteral("Import: ") + shownName + QStringLiteral(" not opened: ") + errorText(e));
+    if (isFileBlameless(e)) throw EExchangeError(causeOf(e));
     throw EFile_Not_Database(shownName, errorText(e));
   }
   TIBDatabase* fileDb = file->Database();
@@ -687,6 +697,7 @@ bool TImportExport::importCopy(int level, int parentKey, bool duplicate, const Q
     throw;
   } catch (const std::exception& e) {
     logLine(QStringLiteral("Import refused: ") + shownName + QStringLiteral(": ") + errorText(e));
+    if (isFileBlameless(e)) throw EExchangeError(causeOf(e));
     throw EFile_Not_Database(shownName, errorText(e));
   }
 
@@ -920,8 +931,7 @@ TExchangeOutcome TImportExport::Execute(TDataSet* project, TDataSet* revision, b
   } catch (const std::exception& e) {
     shown = true;
     logLine(failureText + QStringLiteral(": ") + errorText(e));
-    const QString cause = causeOf(e);
-    CoreServices().ShowError(failureText + u'\n' + (cause.isEmpty() ? errorText(e) : cause));
+    CoreServices().ShowError(failureText + u'\n' + causeOf(e));
   }
   FileName = file;
   processMessagesInImportExport();

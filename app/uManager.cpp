@@ -51,7 +51,8 @@ QString programDir() {
 // it is made, before any interface exists; a log that cannot be written stops nothing.
 void writeProgramLog(const QString& folder, const QString& text) {
   QFile file(folder + QStringLiteral("Quarvelon.log"));
-  if (folder.isEmpty() || !file.open(QIODevice::WriteOnly | QIODevice::Append)) {
+  if (folder.isEmpty() ||
+      !file.open(QIODevice::WriteOnly | QIODevice::Append, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
     qWarning().noquote() << text;
     return;
   }

@@ -11,6 +11,7 @@
 #include "app/uApplicationTitle.h"
 #include "app/uCommonRoutines.h"
 #include "app/uCoreServices.h"
+#include "app/uFailureCause.h"
 #include "app/uManager.h"
 #include "app/uTextOr.h"
 #include "platform/data/TDataSet.h"
@@ -368,9 +369,8 @@ QString PrintFailureText(const TppProducer& report) {
   if (report.LastCancelled()) return QString();
   if (!report.LastFailedFile().isEmpty())
     return NotWrittenText(report.LastFailedFile(), report.LastFailedBytes(), report.LastFailedWhy());
-  QString text = TextOr("_MsgErr_Print_Failed", "The document could not be printed.");
-  if (!report.LastError().isEmpty()) text += u'\n' + report.LastError();
-  return text;
+  return FailureText(TextOr("_MsgErr_Print_Failed", "The document could not be printed."), CauseOfPrint(report),
+                     report.LastError());
 }
 
 void SayPrintFailure(const TppProducer& report) {

@@ -12,6 +12,7 @@
 #include "Comp/AA_Registry.h"
 #include "app/uCoreServices.h"
 #include "app/uDataModule_Main.h"
+#include "app/uFailureCause.h"
 #include "app/uManager.h"
 #include "app/uTextOr.h"
 #include "platform/ibx/IBDatabase.h"
@@ -86,7 +87,7 @@ void writeLogLine(const QString& line) {
   const QString dir = Manager ? Manager->WorkingDir : QString();
   if (dir.isEmpty()) return;
   QFile file(dir + QStringLiteral("Quarvelon.log"));
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) return;
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Append, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) return;
   file.write((QTime::currentTime().toString(QStringLiteral("hh:mm:ss zzz")) + u'\t' + line + u'\n').toUtf8());
 }
 
@@ -283,9 +284,8 @@ bool translateAll(const QString& source, const QString& target, std::optional<bo
     return true;
   } catch (const std::exception& e) {
     rollbackQuietly();
-    const auto* db = dynamic_cast<const EDatabaseError*>(&e);
-    CoreServices().ShowInformation(TextOr("_MsgErr_Translation_Failed", "Error during translation. Database not translated.") + u' ' +
-                                 (db ? db->Message() : QString::fromStdString(e.what())));
+    CoreServices().ShowInformation(
+        FailureText(TextOr("_MsgErr_Translation_Failed", "Error during translation. Database not translated."), e));
     return false;
   }
 }
@@ -392,9 +392,8 @@ int TranslateReferenceDatabase(const QString& languageCode) {
       result = 1;
     stateKnown = true;
   } catch (const std::exception& e) {
-    const auto* db = dynamic_cast<const EDatabaseError*>(&e);
-    CoreServices().ShowInformation(TextOr("_MsgErr_Translation_Failed", "Error during translation. Database not translated.") + u' ' +
-                                 (db ? db->Message() : QString::fromStdString(e.what())));
+    CoreServices().ShowInformation(
+        FailureText(TextOr("_MsgErr_Translation_Failed", "Error during translation. Database not translated."), e));
     result = 255;
   }
   try {

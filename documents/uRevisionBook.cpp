@@ -753,7 +753,9 @@ QString TRevisionBook::Run() {
           throw std::runtime_error(
               bookNotWritten(WriteFailureReason(chosen, QFileInfo(merge.DestinationFile).size())).toStdString());
         }
-        throw std::runtime_error(reader.LastError().toStdString());
+        // No printer, or a printer that failed: the cause in the language in use, the report's
+        // own words in the log.
+        throw std::runtime_error(PrintFailureText(reader).toStdString());
       }
       return QString();
     }

@@ -10,6 +10,8 @@
 #include "platform/ibx/IBQuery.h"
 #include "platform/ibx/IBSavepointScope.h"
 #include "app/uCoreServices.h"
+#include "app/uFailureCause.h"
+#include "app/uTextOr.h"
 #include "platform/data/DataSetGuards.h"
 #include "selection/uSelection_Sql.h"
 
@@ -439,7 +441,8 @@ TLoadModelTree::TRefusal TDataModule_Load_Calculation::EditModel(TModelEdit edit
     }
   } catch (const std::exception& e) {
     result.Refusal = TLoadModelTree::TRefusal::Nothing;
-    CoreServices().ShowError(QString::fromUtf8(e.what()));
+    CoreServices().ShowError(
+        FailureText(TextOr("_MsgErr_Database_Refused", "The database did not carry out the operation."), e));
   }
   // Read before the change: an edit typed into a row the change added would find no row to
   // write to. The next edit reads the model again.

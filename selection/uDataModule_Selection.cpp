@@ -8,6 +8,7 @@
 #include "app/uCoreServices.h"
 #include "app/uDataModule_Main.h"
 #include "app/uDataModule_Reference.h"
+#include "app/uFailureCause.h"
 #include "app/uIndexManager.h"
 #include "app/uManager.h"
 #include "app/uQ.h"
@@ -1021,17 +1022,15 @@ void TDataModule_Selection::saveLine() {
       if (SaveBatchDepth > 0) BatchSavedLines.append({roomId, lineId});
       if (!RoomColumnsEdited.isEmpty()) copyRoomToOtherLines(roomId, lineId, std::exchange(RoomColumnsEdited, {}));
     } catch (const std::exception& e) {
-      QString detail = QString::fromStdString(e.what());
-      if (auto* db = dynamic_cast<const EDatabaseError*>(&e)) detail = db->Message();
+      const QString text =
+          FailureText(Text("_MsgErr_Save_Selection", "The line could not be saved. Your last change was not stored."), e);
       try {
         showStoredLine(roomId, lineId);
       } catch (const std::exception& restoreError) {
         // the connection is gone: reloading the selection shows what is stored
         qWarning().noquote() << "The stored line could not be shown again:" << restoreError.what();
       }
-      CoreServices().ShowError(
-          Text("_MsgErr_Save_Selection", "The line could not be saved. Your last change was not stored.") +
-          QStringLiteral("\n\n") + detail);
+      CoreServices().ShowError(text);
       Abort();
     }
   }

@@ -1,5 +1,7 @@
 #include "app/ui/uApplication.h"
 
+#include "app/uFailureCause.h"
+#include "app/uTextOr.h"
 #include "app/ui/uAbort.h"
 #include "app/ui/uLog.h"
 #include "app/ui/uMessageDialog.h"
@@ -12,8 +14,25 @@
 #include <QDir>
 #include <QTimer>
 
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <system_error>
+#include <typeinfo>
+#include <variant>
+
 namespace {
 bool g_connectionLost = false;
+
+QString unexpectedHeadline() { return TextOr("_MsgErr_Unexpected", "The work stopped on an unexpected error."); }
+
+bool isStandardLibraryError(const std::exception& e) {
+  return dynamic_cast<const std::bad_alloc*>(&e) || dynamic_cast<const std::logic_error*>(&e) ||
+         dynamic_cast<const std::bad_cast*>(&e) || dynamic_cast<const std::bad_function_call*>(&e) ||
+         dynamic_cast<const std::bad_optional_access*>(&e) || dynamic_cast<const std::bad_variant_access*>(&e) ||
+         typeid(e) == typeid(std::exception) || typeid(e) == typeid(std::range_error) ||
+         typeid(e) == typeid(std::overflow_error) || typeid(e) == typeid(std::underflow_error);
+}
 bool g_diskFull = false;
 
 std::function<void()>& connectionLostEnd() {
@@ -109,11 +128,16 @@ void ShowException(std::exception_ptr error) {
       sayDiskFull(refused ? refused->Folder() : fullFolder() ? fullFolder()() : QString());
       return;
     }
-    message = QString::fromUtf8(e.what());
+    message = FailureText(TextOr("_MsgErr_Database_Refused", "The database did not carry out the operation."), e);
+  } catch (const std::system_error& e) {
+    message = FailureText(unexpectedHeadline(), CauseOfSystemError(e.code().value()), QString::fromUtf8(e.what()));
   } catch (const std::exception& e) {
-    message = QString::fromUtf8(e.what());
+    // The program's own errors say their cause in the user's language; the standard library's
+    // say an inner fault in English.
+    if (isStandardLibraryError(e)) message = FailureText(unexpectedHeadline(), TFailureCause::Unknown, QString::fromUtf8(e.what()));
+    else message = QString::fromUtf8(e.what());
   } catch (...) {
-    message = QStringLiteral("Unknown error");
+    message = FailureText(unexpectedHeadline(), TFailureCause::Unknown, QStringLiteral("an exception of no known type"));
   }
   try {
     ShowMessageDialog(message, mtError, mbOK);

@@ -28,7 +28,8 @@ QString LogFolder() {
 bool WriteLogLine(const QString& text, const QString& fileName) {
   try {
     QFile file(LogFolder() + fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) return false;
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+      return false;
     // One event, one line.
     const QByteArray line =
         (QTime::currentTime().toString("hh:mm:ss zzz") + '\t' + TAA_Log::OneLine(text) + '\n').toUtf8();

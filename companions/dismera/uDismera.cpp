@@ -163,8 +163,10 @@ int Remove(const QStringList& arguments) {
         LogType::Error);
     return companion::ExitFailed;
   }
-  const QString given = arguments.value(0).trimmed();
-  const QString tarballDir = given.isEmpty() ? QLatin1String(DefaultTarballDir) : given;
+  // Trimmed only to tell whether a folder was given: a folder's name may end in a blank.
+  const QString given = arguments.value(0);
+  const bool folderGiven = !given.trimmed().isEmpty();
+  const QString tarballDir = folderGiven ? given : QLatin1String(DefaultTarballDir);
   const TInstallKind kind = FindInstallation(tarballDir);
 
   if (kind != TInstallKind::None)
@@ -179,6 +181,14 @@ int Remove(const QStringList& arguments) {
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   switch (kind) {
     case TInstallKind::None:
+      if (folderGiven) {
+        // The installer named where the server is: finding nothing there is no success.
+        Log(QStringLiteral("No Firebird server installation in \"%1\" (package %2 not installed, no %3): nothing was "
+                           "removed")
+                .arg(given, QLatin1String(ServerPackage), QDir(tarballDir).filePath(QLatin1String(TarballUninstaller))),
+            LogType::Error);
+        return companion::ExitFailed;
+      }
       Log(QStringLiteral("No Firebird server installation found (package %1 not installed, no %2): nothing to remove")
               .arg(QLatin1String(ServerPackage), QDir(tarballDir).filePath(QLatin1String(TarballUninstaller))));
       return companion::ExitOk;

@@ -5,9 +5,16 @@
 #include <QProcess>
 #include <QTemporaryFile>
 
+#include <cerrno>
+
+#include <sys/statvfs.h>
+
 namespace ibx {
 
 namespace {
+// Less room than this is a full disk: the engine writes its pages and lock files in larger pieces.
+constexpr qint64 kFullDiskBytes = 1 << 20;
+
 QByteArray quoted(const QString& text) {
   QString t = text;
   t.replace('\'', QStringLiteral("''"));
@@ -34,10 +41,44 @@ bool runIsql(const QStringList& args, const QByteArray& sql, QString* error) {
   isql.waitForFinished(-1);
   const QByteArray out = isql.readAll();
   if (isql.exitStatus() != QProcess::NormalExit || isql.exitCode() != 0 || out.contains("Statement failed")) {
-    if (error) *error = QString::fromUtf8(out).trimmed();
+    if (error) {
+      *error = QString::fromUtf8(out).trimmed();
+      // The engine of a crashed isql (a lock file it maps on a full disk ends it with SIGBUS)
+      // says nothing.
+      if (error->isEmpty())
+        *error = isql.exitStatus() != QProcess::NormalExit
+                     ? QStringLiteral("isql ended abnormally, without a message")
+                     : QStringLiteral("isql ended with status %1, without a message").arg(isql.exitCode());
+    }
     return false;
   }
   return true;
+}
+
+// Whether the disk of the folder is full: what the engine says when a write found no room, or
+// almost no room left, where a page the engine could not write was refused.
+bool diskFull(const QString& folder, const QString& engineText) {
+  for (int cause : {ENOSPC, EDQUOT, EFBIG})
+    if (engineText.contains(qt_error_string(cause), Qt::CaseInsensitive)) return true;
+  struct statvfs disk {};
+  if (::statvfs(QFile::encodeName(folder).constData(), &disk) != 0) return false;
+  return qint64(disk.f_bavail) * qint64(disk.f_frsize) < kFullDiskBytes;
+}
+
+// The failure said with its cause when the disk of the database is full; the engine's words follow.
+void sayDiskFull(const QString& database, QString* error) {
+  if (!error) return;
+  const QString folder = QFileInfo(database).absolutePath();
+  if (!diskFull(folder, *error)) return;
+  struct statvfs disk {};
+  const qint64 free = ::statvfs(QFile::encodeName(folder).constData(), &disk) == 0
+                          ? qint64(disk.f_bavail) * qint64(disk.f_frsize) / 1024
+                          : 0;
+  *error = QStringLiteral("The disk of %1 is full (%2 KB free): %3 could not be written. Free some space on it, or "
+                          "choose a data home on another disk.\nThe database engine said: %4")
+               .arg(folder)
+               .arg(free)
+               .arg(QFileInfo(database).fileName(), *error);
 }
 }  // namespace
 
@@ -58,6 +99,7 @@ bool CreateDatabaseFromScripts(const QString& dbFile, const QStringList& scriptF
     sql += "\n" + f.readAll() + "\nCOMMIT;\n";
   }
   if (!runIsql({}, sql, error)) {
+    sayDiskFull(dbFile, error);  // before the cut file goes and gives its room back
     QFile::remove(dbFile);
     return false;
   }
@@ -65,7 +107,9 @@ bool CreateDatabaseFromScripts(const QString& dbFile, const QStringList& scriptF
 }
 
 bool RunScript(const QString& database, const QByteArray& sql, QString* error) {
-  return runIsql({database}, sql + "\nCOMMIT;\n", error);
+  if (runIsql({database}, sql + "\nCOMMIT;\n", error)) return true;
+  sayDiskFull(database, error);
+  return false;
 }
 
 bool RunScriptOnEach(const QStringList& databases, const QByteArray& sql, QString* error) {

@@ -29,6 +29,19 @@ bool EIBError::IsConnectionLost() const {
   return false;
 }
 
+bool EIBError::IsValueRefused() const {
+  for (qint64 code : m_codes) {
+    switch (code) {
+      case ibx::kArithmeticException: case ibx::kConversionError: case ibx::kNotValid: case ibx::kDuplicateKey:
+      case ibx::kUserException: case ibx::kCheckConstraint: case ibx::kNotValidFor: case ibx::kStringTruncation:
+      case ibx::kNumericOutOfRange: case ibx::kUniqueViolation: case ibx::kForeignKeyViolation:
+        return true;
+      default: break;
+    }
+  }
+  return false;
+}
+
 bool EIBError::IsDiskFull() const { return m_systemErrors.contains(ENOSPC) || m_systemErrors.contains(EDQUOT); }
 
 // Carries the system's ENOSPC, as the engine's own full-disk errors do.

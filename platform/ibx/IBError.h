@@ -30,6 +30,9 @@ class EIBError : public EDatabaseError {
   // The disk had no room left for what the engine wrote (a database file, a sort file) or for
   // the lock files of a new attachment.
   bool IsDiskFull() const;
+  // The database refused a value: a check or a required value, a duplicate, a missing parent row,
+  // a text or number too large for its column, a trigger's refusal.
+  bool IsValueRefused() const;
   // The system's error numbers that the status carries (errno of a failed read or write).
   const QList<int>& SystemErrors() const { return m_systemErrors; }
 
@@ -68,6 +71,15 @@ constexpr qint64 kUpdateConflict = 335544451;      // update conflicts with conc
 constexpr qint64 kConcurrentTransaction = 335544878;
 constexpr qint64 kUniqueViolation = 335544665;     // violation of PRIMARY or UNIQUE KEY
 constexpr qint64 kForeignKeyViolation = 335544466;
+constexpr qint64 kArithmeticException = 335544321;  // numeric overflow or string truncation
+constexpr qint64 kConversionError = 335544334;      // conversion error from string
+constexpr qint64 kNotValid = 335544347;             // validation error for column
+constexpr qint64 kDuplicateKey = 335544349;         // attempt to store duplicate value
+constexpr qint64 kUserException = 335544517;        // exception raised by a trigger or procedure
+constexpr qint64 kCheckConstraint = 335544558;      // operation violates CHECK constraint
+constexpr qint64 kNotValidFor = 335544880;          // validation error for column, value
+constexpr qint64 kStringTruncation = 335544914;
+constexpr qint64 kNumericOutOfRange = 335544916;
 constexpr qint64 kSyntaxError = 335544634;         // token unknown
 constexpr qint64 kDsqlError = 335544569;           // dynamic SQL error
 constexpr qint64 kLoginRefused = 335544472;        // user name and password are not defined

@@ -50,6 +50,12 @@ void TppProducer::ClearLastFailure() {
   m_lastFailedFile.clear();
   m_lastFailedWhy.clear();
   m_lastFailedBytes = 0;
+  m_lastNoPrinter = false;
+}
+
+void TppProducer::FailNoPrinter() {
+  m_lastError = QStringLiteral("No printer is installed.");
+  m_lastNoPrinter = true;
 }
 
 bool TppProducer::Print() {

@@ -431,6 +431,10 @@ class TppProducer : public QObject {
   QString LastFailedFile() const { return m_lastFailedFile; }
   QString LastFailedWhy() const { return m_lastFailedWhy; }
   qint64 LastFailedBytes() const { return m_lastFailedBytes; }
+  // Whether the last print failed because the machine has no printer.
+  bool LastNoPrinter() const { return m_lastNoPrinter; }
+  // The printer service found no printer to send the pages to.
+  void FailNoPrinter();
   // The PDF file the last print wrote or tried to write (the one chosen in the print dialog
   // included); empty when it went to a printer or nowhere.
   QString LastPdfFile() const { return m_lastPdfFile; }
@@ -452,6 +456,7 @@ class TppProducer : public QObject {
   QString m_lastFailedFile;
   QString m_lastFailedWhy;
   qint64 m_lastFailedBytes = 0;
+  bool m_lastNoPrinter = false;
 
  private:
   bool SendToDevice(const QString& deviceType, bool allowDialog);

@@ -95,12 +95,25 @@ QStringList TIniFile::readLines() const {
   return lines;
 }
 
+bool TIniFile::Readable(QString* why) const {
+  QFile f(m_fileName);
+  if (!f.exists() || f.open(QIODevice::ReadOnly)) return true;
+  if (why) *why = f.errorString();
+  return false;
+}
+
+QStringList TIniFile::readLinesToChange() const {
+  QString why;
+  if (!Readable(&why)) throw EIniFileException(QStringLiteral("Unable to read %1: %2").arg(m_fileName, why));
+  return readLines();
+}
+
 void TIniFile::writeLines(const QStringList& lines) {
   QByteArray data;
   for (const QString& line : lines) data += line.toUtf8() + "\r\n";
   // Whole or not at all: a cut INI file would lose the keys after the cut.
   QString why;
-  if (!WriteWholeFile(m_fileName, {data}, &why))
+  if (!WriteWholeFile(m_fileName, {data}, &why, TFileAccess::OwnerOnly))
     throw EIniFileException(QStringLiteral("Unable to write to %1: %2").arg(m_fileName, why));
 }
 
@@ -134,7 +147,7 @@ void TIniFile::WriteString(const QString& section, const QString& key, const QSt
       s.contains(QLatin1Char(']')) || k.contains(QLatin1Char('=')) || k.startsWith(QLatin1Char('[')) ||
       k.startsWith(QLatin1Char(';')))
     throw EIniFileException(QStringLiteral("Invalid section, key or value for %1").arg(m_fileName));
-  QStringList lines = readLines();
+  QStringList lines = readLinesToChange();
   const Range r = findSection(lines, s);
   const QString entry = k + QLatin1Char('=') + value;
   if (r.first < 0) {
@@ -187,7 +200,7 @@ bool TIniFile::ValueExists(const QString& section, const QString& key) const {
 }
 
 void TIniFile::EraseSection(const QString& section) {
-  QStringList lines = readLines();
+  QStringList lines = readLinesToChange();
   const Range r = findSection(lines, section);
   if (r.first < 0) return;
   lines.erase(lines.begin() + r.header, lines.begin() + r.end);
@@ -195,7 +208,7 @@ void TIniFile::EraseSection(const QString& section) {
 }
 
 void TIniFile::DeleteKey(const QString& section, const QString& key) {
-  QStringList lines = readLines();
+  QStringList lines = readLinesToChange();
   const qsizetype i = findKey(lines, findSection(lines, section), key);
   if (i < 0) return;
   lines.removeAt(i);

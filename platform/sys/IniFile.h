@@ -2,7 +2,8 @@
 // An INI file read and written with the profile rules of the original platform: section
 // and key names compare case-insensitively, names and values are read trimmed (the blanks
 // around "=" belong to neither), CR LF and LF line ends are both read, and every write goes to the file at
-// once (lines are written with CR LF). A missing file reads as empty.
+// once (lines are written with CR LF). A missing file reads as empty. A file the writer makes is
+// its owner's only (it may hold a password); one it replaces keeps its owner and mode.
 
 #include <QString>
 #include <QStringList>
@@ -22,6 +23,9 @@ class TIniFile {
   virtual ~TIniFile() = default;
 
   const QString& FileName() const { return m_fileName; }
+  // False, with why in the system's words, when the file exists but cannot be read: it then
+  // reads as empty, and every write is refused rather than put a file of one key in its place.
+  bool Readable(QString* why = nullptr) const;
 
   QString ReadString(const QString& section, const QString& key, const QString& defaultValue) const;
   int ReadInteger(const QString& section, const QString& key, int defaultValue) const;
@@ -43,6 +47,7 @@ class TIniFile {
 
  private:
   QStringList readLines() const;
+  QStringList readLinesToChange() const;
   void writeLines(const QStringList& lines);
 
   QString m_fileName;

@@ -1,13 +1,14 @@
 #include "platform/sys/Registry.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLockFile>
 #include <QSettings>
-#include <QTemporaryDir>
+#include <QScopeGuard>
 
 #include "platform/sys/System.h"
 
@@ -95,11 +96,23 @@ QString settingsName(const QString& name) {
   return name.isEmpty() ? QStringLiteral("(Default)") : name;
 }
 
+// The folder a change of the settings file works in.
+QString workFolder(const QString& settingsFile) { return settingsFile + QStringLiteral(".work"); }
+
+// A work folder left by a change that was ended (a kill): removed when no change runs.
+void removeLeftWork(const QString& settingsFile) {
+  const QString dir = workFolder(settingsFile);
+  if (!QFileInfo::exists(dir)) return;
+  QLockFile lock(settingsFile + QStringLiteral(".lock"));
+  if (lock.tryLock(0)) QDir(dir).removeRecursively();
+}
+
 std::unique_ptr<QSettings> settingsFor(HKEY root) {
   auto s = std::make_unique<QSettings>(QSettings::NativeFormat,
                                        root == HKEY_CURRENT_USER ? QSettings::UserScope : QSettings::SystemScope,
                                        QLatin1String(kOrganisation), QLatin1String(kApplication));
   s->setFallbacksEnabled(false);
+  removeLeftWork(s->fileName());
   s->sync();  // another process may have written since this process last read the file
   return s;
 }
@@ -142,9 +155,8 @@ Earlier earlierFile(const QString& path) {
 // other. QSettings keeps what it read per path and, once it wrote, trusts its own copy, so the
 // file is read under another name (a link in a temporary folder) by a QSettings of its own.
 bool readsBackAs(const QString& path, QSettings& meant) {
-  QTemporaryDir dir;
-  const QString link = dir.path() + QStringLiteral("/settings.conf");
-  if (!dir.isValid() || !QFile::link(path, link)) return false;
+  const QString link = QFileInfo(path).absolutePath() + QStringLiteral("/settings.conf");
+  if (!QFile::link(path, link)) return false;
   QSettings back(link, QSettings::IniFormat);
   if (back.status() != QSettings::NoError) return false;
   QStringList keys = meant.allKeys();
@@ -297,11 +309,16 @@ bool TRegistry::change(const std::function<void(QSettings&)>& apply) {
   QLockFile lock(path + QStringLiteral(".lock"));  // the one QSettings takes while it writes
   if (folder) lock.lock();
   const Earlier earlier = earlierFile(path);
-  QTemporaryDir dir;
-  const QString work = dir.path() + QStringLiteral("/work.conf");
+  // The work folder has a fixed name beside the settings file and is used only under the lock:
+  // what a change ended by a kill left there goes with the next change, or the next opening.
+  const QString dir = workFolder(path);
+  QDir(dir).removeRecursively();
+  const QString work = dir + QStringLiteral("/work.conf");
+  const auto removeWork = qScopeGuard([&] { QDir(dir).removeRecursively(); });
   QByteArray bytes;
-  bool made = folder && dir.isValid() && (!earlier.existed || earlier.readable);
-  if (made && earlier.existed) made = WriteWholeFile(work, {earlier.bytes}, &why);
+  bool made = folder && QDir().mkdir(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner) &&
+              (!earlier.existed || earlier.readable);
+  if (made && earlier.existed) made = WriteWholeFile(work, {earlier.bytes}, &why, TFileAccess::OwnerOnly);
   if (made) {
     QSettings copy(work, QSettings::IniFormat);
     if (!group.isEmpty()) copy.beginGroup(group);
@@ -313,7 +330,7 @@ bool TRegistry::change(const std::function<void(QSettings&)>& apply) {
     made = made && written.open(QIODevice::ReadOnly);
     if (made) bytes = written.readAll();
   }
-  if (made) made = WriteWholeFile(path, {bytes}, &why);
+  if (made) made = WriteWholeFile(path, {bytes}, &why, TFileAccess::OwnerOnly);
   if (made && earlier.existed && bytes.size() == earlier.bytes.size()) {
     // QSettings reads a file again only when its size or time changed: within the same
     // millisecond the time is moved on, or this process would go on reading the earlier values.

@@ -75,7 +75,8 @@ struct TWholeFile::TImpl {
   QString Error;
 };
 
-TWholeFile::TWholeFile(const QString& path) : m_impl(std::make_unique<TImpl>(path)), m_path(path) {}
+TWholeFile::TWholeFile(const QString& path, TFileAccess access)
+    : m_impl(std::make_unique<TImpl>(path)), m_path(path), m_access(access) {}
 
 TWholeFile::~TWholeFile() {
   if (m_impl->File.isOpen()) m_impl->File.cancelWriting();  // the new file goes, the earlier one stays
@@ -92,6 +93,20 @@ bool TWholeFile::Open() {
   // Unbuffered: each write reaches the system at once and a part it refuses is seen there;
   // buffered, the refused end would show only at the commit, which swaps the cut file in.
   if (!m_impl->File.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return fail(m_impl->File.errorString());
+  const int fd = m_impl->File.handle();
+  struct stat earlier {};
+  if (::stat(QFile::encodeName(m_path).constData(), &earlier) == 0) {
+    // The new file replaces the earlier one under its owner: a writer that may not give it (not
+    // root, not in the group) makes it its own, as any editor does, so a refusal stops nothing.
+    if (earlier.st_uid != ::geteuid() || earlier.st_gid != ::getegid()) {
+      const bool given = ::fchown(fd, earlier.st_uid, earlier.st_gid) == 0 ||
+                         ::fchown(fd, static_cast<uid_t>(-1), earlier.st_gid) == 0;
+      static_cast<void>(given);
+    }
+    if (::fchmod(fd, earlier.st_mode & 07777) != 0) return fail(qt_error_string(errno));
+  } else if (m_access == TFileAccess::OwnerOnly && ::fchmod(fd, S_IRUSR | S_IWUSR) != 0) {
+    return fail(qt_error_string(errno));
+  }
   return QIODevice::open(QIODevice::WriteOnly | QIODevice::Unbuffered);
 }
 
@@ -156,8 +171,8 @@ bool TWholeFile::Commit(QString* why) {
   return true;
 }
 
-bool WriteWholeFile(const QString& path, const QList<QByteArray>& parts, QString* why) {
-  TWholeFile file(path);
+bool WriteWholeFile(const QString& path, const QList<QByteArray>& parts, QString* why, TFileAccess access) {
+  TWholeFile file(path, access);
   if (file.Open())
     for (const QByteArray& part : parts)
       if (file.write(part) != part.size()) break;

@@ -27,9 +27,14 @@ QString HostName();      // this machine's host name
 // only part of one fails it); Commit puts the new file on the disk (fsync), renames it over the
 // name and syncs the folder. Whatever fails, and when Commit is never called, an earlier file of
 // that name stays as it was and the new one goes; once a write failed, the later ones fail too.
+// A file that replaces an existing one keeps its owner and group (when the writer may give them:
+// a companion run as root edits a user's file and leaves it the user's) and its mode; a new file
+// takes the user's umask, or only its owner's read and write with OwnerOnly (a file holding a
+// password or the user's data).
+enum class TFileAccess { AsUmask, OwnerOnly };
 class TWholeFile : public QIODevice {
  public:
-  explicit TWholeFile(const QString& path);
+  explicit TWholeFile(const QString& path, TFileAccess access = TFileAccess::AsUmask);
   ~TWholeFile() override;
   TWholeFile(const TWholeFile&) = delete;
   TWholeFile& operator=(const TWholeFile&) = delete;
@@ -53,13 +58,15 @@ class TWholeFile : public QIODevice {
   struct TImpl;
   std::unique_ptr<TImpl> m_impl;
   QString m_path;
+  TFileAccess m_access;
   qint64 m_offered = 0;
   bool fail(const QString& why);
 };
 
 // Writes the parts one after another into the file through TWholeFile. False with why in the
 // system's words; the earlier file is then as it was.
-[[nodiscard]] bool WriteWholeFile(const QString& path, const QList<QByteArray>& parts, QString* why = nullptr);
+[[nodiscard]] bool WriteWholeFile(const QString& path, const QList<QByteArray>& parts, QString* why = nullptr,
+                                  TFileAccess access = TFileAccess::AsUmask);
 
 // Copies the source into the target through TWholeFile. False with why in the system's words
 // (a source that cannot be read is named); the earlier target is then as it was.

@@ -10,6 +10,7 @@
 #include "platform/ibx/IBQuery.h"
 #include "platform/sys/System.h"
 #include "tests/app_exchange/ExchangeFixture.h"
+#include "tests/support/Skips.h"
 #include "tests/support/TestNamespace.h"
 
 namespace qvtest {
@@ -270,6 +271,49 @@ TEST_F(ExchangeCommandTest, DISABLED_FullAndReadOnlyDisksInNamespace) {
     EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{"project.qpr"});
     EXPECT_EQ(Fingerprint(), before);
   }
+}
+
+// A good file met by a full disk of the engine's lock files (the data home's) is not refused as
+// "not a Quarvelon file": the import says the disk is full and changes nothing.
+TEST_F(ExchangeCommandTest, AGoodFileMetByAFullDiskIsNotCalledForeign) {
+  const QString unavailable = NamespaceUnavailable(TTestNamespace::Mounts);
+  if (!unavailable.isEmpty()) {
+    QV_SKIP_UNLESS_CI(unavailable.toStdString());
+  }
+  QString output;
+  const int status = RunTestInNamespace(TTestNamespace::Mounts,
+                                        "ExchangeCommandTest.DISABLED_AGoodFileMetByAFullDiskInNamespace", 120000, &output);
+  EXPECT_EQ(status, 0) << output.toStdString();
+  EXPECT_TRUE(output.contains("[       OK ] ExchangeCommandTest.DISABLED_AGoodFileMetByAFullDiskInNamespace"))
+      << output.toStdString();
+}
+
+TEST_F(ExchangeCommandTest, DISABLED_AGoodFileMetByAFullDiskInNamespace) {
+  if (!InTestNamespace()) GTEST_SKIP() << "runs only in a mount namespace of the tests";
+  TImportExport exchange;
+  const QString good = DataDir() + "good.qpr";
+  ASSERT_TRUE(exchange.ExportToFile(0, 1000, ExchangeFormatCurrent, good));
+  project->OpenProject(1000);
+  const auto before = Fingerprint();
+  const QString lock = qEnvironmentVariable("FIREBIRD_LOCK");
+  ASSERT_FALSE(lock.isEmpty());
+  QString error;
+  ASSERT_TRUE(MountTinyDisk(lock, 64, &error)) << error.toStdString();
+  {
+    const auto detach = qScopeGuard([&] { EXPECT_TRUE(DetachMount(lock)); });
+    QFile filler(lock + "/filler");
+    ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+    const QByteArray block(4096, 'f');
+    while (filler.write(block) == block.size() && filler.flush()) {
+    }
+    services.Errors.clear();
+    Answer(good);
+    EXPECT_EQ(exchange.Execute(project->IBQuery_Project, nullptr, false, 0, TImportExport::ImportOperation),
+              TExchangeOutcome::Failed);
+    EXPECT_EQ(services.Errors, QStringList{"An error occurred during the import of the project.\nThe disk is full: "
+                                           "free some space on it and try again."});
+  }
+  EXPECT_EQ(Fingerprint(), before);
 }
 
 // The project this workstation holds stays locked through an export, and a revision imported

@@ -193,7 +193,9 @@ TEST_F(ExchangeTest, AnImportThatFailsHalfWayLeavesNothing) {
     exchange.Import(0, 1, false, file);
     ADD_FAILURE() << "no error";
   } catch (const EProcess_Error& e) {
-    EXPECT_EQ(e.Message(), "Import process failed during import of LOKRING_RECAP");
+    // The trigger's refusal said as its cause; its own words ("injected failure") only in the log.
+    EXPECT_EQ(e.Message(), "Import process failed during import of LOKRING_RECAP\nThe database refused a value: it is "
+                           "outside the allowed values, too long, missing or already used.");
   }
   dm->IBTransaction_User->CommitRetaining();
   auto after = Fingerprint();

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "Comp/ui/AA_ButtonEx.h"
 #include "app/uCoreServices.h"
 #include "app/ui/uAbort.h"
@@ -20,6 +22,9 @@
 #include "app/ui/uForm_About.h"
 #include "app/ui/uForm_Resource.h"
 #include "app/ui/uLog.h"
+#include "platform/ibx/IBError.h"
+#include "tests/support/ShippedLanguages.h"
+#include "tests/support/TestManager.h"
 #include "app/ui/uMessageDialog.h"
 #include "app/ui/uMessage_Manager.h"
 #include "app/ui/uUiServices.h"
@@ -69,6 +74,44 @@ TEST(ErrorBoundary, ShowsErrorsAndSwallowsTheSilentAbort) {
   EXPECT_EQ(recorder.Texts, QStringList({"Disk full"}));
   EXPECT_TRUE(RunGuarded([] {}));
   EXPECT_EQ(recorder.Texts.size(), 1);
+}
+
+// An engine's refusal, a fault of the standard library and an error of no known type reach the
+// user as a headline and a cause in the user's language, never as their English words.
+TEST(ErrorBoundary, SaysEngineAndInnerFailuresByTheirCause) {
+  qvtest::TestManager();  // the texts of the language in use come through the manager
+  const qvtest::ShippedLanguages languages;
+  const struct {
+    quint32 language;
+    QStringList said;
+  } cases[] = {
+      {i18n::DefaultLanguageID,
+       {"The database did not carry out the operation.\nAnother user or window is changing the same data; try "
+        "again in a moment.",
+        "The work stopped on an unexpected error.\nThe details are written in the program's log.",
+        "The work stopped on an unexpected error.\nThe details are written in the program's log."}},
+      {1036,
+       {"La base de données n'a pas effectué l'opération.\nUn autre utilisateur ou une autre fenêtre modifie les "
+        "mêmes données ; réessayez dans un instant.",
+        "Le travail s'est arrêté sur une erreur inattendue.\nLes détails sont écrits dans le journal du programme.",
+        "Le travail s'est arrêté sur une erreur inattendue.\nLes détails sont écrits dans le journal du programme."}},
+      {1031,
+       {"Die Datenbank hat den Vorgang nicht ausgeführt.\nEin anderer Benutzer oder ein anderes Fenster ändert "
+        "dieselben Daten; versuchen Sie es gleich noch einmal.",
+        "Die Arbeit wurde durch einen unerwarteten Fehler abgebrochen.\nDie Einzelheiten stehen im Protokoll des "
+        "Programms.",
+        "Die Arbeit wurde durch einen unerwarteten Fehler abgebrochen.\nDie Einzelheiten stehen im Protokoll des "
+        "Programms."}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.language);
+    ASSERT_TRUE((*languages).SetLanguageID(c.language));
+    qvtest::MessageDialogAnswerer recorder;
+    EXPECT_FALSE(RunGuarded([] { throw EIBError("lock conflict on no wait transaction", {ibx::kLockConflict}); }));
+    EXPECT_FALSE(RunGuarded([] { (void)std::vector<int>().at(3); }));
+    EXPECT_FALSE(RunGuarded([] { throw 42; }));
+    EXPECT_EQ(recorder.Texts, c.said);
+  }
 }
 
 namespace {

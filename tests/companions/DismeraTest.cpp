@@ -9,6 +9,7 @@
 
 #include "platform/sys/Processes.h"
 #include "tests/companions/CompanionRun.h"
+#include "tests/support/Skips.h"
 
 using namespace qvtest;
 
@@ -45,12 +46,13 @@ struct Machine {
                   QByteArray::number(status) + "\n",
               kExecutable);
   }
-  TCompanionResult run(std::optional<TAccount> as = std::nullopt) const {
+  TCompanionResult run(std::optional<TAccount> as = std::nullopt) const { return runWith({tarball}, as); }
+  TCompanionResult runWith(const QStringList& arguments, std::optional<TAccount> as = std::nullopt) const {
     TCompanionOptions options;
     options.Environment.insert("PATH", bin);
     options.Environment.remove("DEBIAN_FRONTEND");
     options.As = as;
-    return RunCompanion(QV_DISMERA_EXE, {tarball}, options);
+    return RunCompanion(QV_DISMERA_EXE, arguments, options);
   }
   QStringList commands() const {
     QStringList lines = QString::fromUtf8(ReadText(record)).split('\n', Qt::SkipEmptyParts);
@@ -87,7 +89,7 @@ TEST(Dismera, StopsTheServiceAndRunsTheFirstUninstaller) {
        "apt-get -y remove firebird3.0-server ended with status 100"},
       {"a failed tarball uninstaller", false, true, true, 0, 3, 1,
        {"systemctl stop firebird-superserver", "FirebirdUninstall.sh"}, "ended with status 3"},
-      {"nothing installed", false, false, true, 0, 0, 0, {}, "nothing to remove"},
+      {"nothing installed in the folder named", false, false, true, 0, 0, 1, {}, "nothing was removed"},
   };
   for (const Row& row : rows) {
     Machine m;
@@ -99,6 +101,36 @@ TEST(Dismera, StopsTheServiceAndRunsTheFirstUninstaller) {
     EXPECT_EQ(r.ExitCode, row.exitCode) << row.name << "\n" << r.Log.toStdString();
     EXPECT_EQ(m.commands().join(" | ").toStdString(), row.commands.join(" | ").toStdString()) << row.name;
     EXPECT_TRUE(r.Log.contains(row.logged)) << row.name << "\n" << r.Log.toStdString();
+  }
+}
+
+// The folder is taken as written: a name that ends in a blank is that folder, not another one.
+// Nothing found where the installer said is a failure; with no folder named, nothing installed
+// is nothing to do.
+TEST(Dismera, TakesTheFolderAsNamed) {
+  if (!RunningAsRoot()) GTEST_SKIP() << "Dismera runs only as root";
+  {
+    Machine m;
+    m.tarball = m.dir->filePath("opt firebird /");
+    m.tarballUninstaller();
+    m.packageInstalled(false);
+    m.standIn("systemctl");
+    const TCompanionResult r = m.runWith({m.dir->filePath("opt firebird ")});
+    EXPECT_EQ(r.ExitCode, 0) << r.Log.toStdString();
+    EXPECT_EQ(m.commands(), (QStringList{"systemctl stop firebird-superserver", "FirebirdUninstall.sh"}));
+    EXPECT_TRUE(r.Log.contains("The server was removed")) << r.Log.toStdString();
+  }
+  for (const QStringList& arguments : {QStringList{}, QStringList{"  "}}) {
+    if (QFileInfo::exists(QString(dismera::DefaultTarballDir) + "/" + dismera::TarballUninstaller)) {
+      QV_SKIP_UNLESS_CI(std::string("this machine has a server of its own in ") + dismera::DefaultTarballDir);
+    }
+    Machine m;
+    m.packageInstalled(false);
+    m.standIn("systemctl");
+    const TCompanionResult r = m.runWith(arguments);
+    EXPECT_EQ(r.ExitCode, 0) << r.Log.toStdString();
+    EXPECT_TRUE(m.commands().isEmpty()) << m.commands().join(" | ").toStdString();
+    EXPECT_TRUE(r.Log.contains("nothing to remove")) << r.Log.toStdString();
   }
 }
 
@@ -149,7 +181,8 @@ TEST(Dismera, EndsTheServersRemainingProcessesOnly) {
   auto othersServer = start(server, std::nullopt);
   const qint64 guardPid = serverGuard->processId();
   QThread::msleep(200);  // the guardian's shell has read its script
-  const TCompanionResult r = m.run();
+  // No server folder named: nothing installed is then nothing to do, and the run succeeds.
+  const TCompanionResult r = m.runWith({});
   EXPECT_EQ(r.ExitCode, 0) << r.Log.toStdString();
   EXPECT_TRUE(serverGuard->waitForFinished(5000));
   EXPECT_TRUE(serverProcess->waitForFinished(5000));

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <unistd.h>
 #include <csignal>
 
 #include <gtest/gtest.h>
@@ -111,6 +112,59 @@ TEST(Pellion, EveryFolderNameWorks) {
     ASSERT_EQ(r.ExitCode, 0) << r.Log.toStdString();
     EXPECT_EQ(iniValue(folder + "/Quarvelon.ini", "QUARVELON", "DATABASE_HOST"), "server1");
   }
+}
+
+// Run as root by an installer, Pellion edits an account's INI file and leaves it the account's,
+// with its mode; the account can read its host afterwards. An INI file it makes is its owner's
+// only: it may hold the database server's password.
+TEST(Pellion, KeepsTheOwnerAndModeOfTheIniFileItEdits) {
+  if (!RunningAsRoot()) GTEST_SKIP() << "giving a file to another account needs root";
+  const std::optional<TAccount> nobody = FindAccount("nobody");
+  if (!nobody) GTEST_SKIP() << "no account \"nobody\" to own the INI file";
+  for (const QFile::Permissions mode : {QFile::ReadOwner | QFile::WriteOwner,
+                                        QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup}) {
+    SCOPED_TRACE(int(mode));
+    Client c;
+    ASSERT_TRUE(WriteText(c.inst + "Corvath", "server1\n"));
+    const QString ini = c.home + "Quarvelon.ini";
+    ASSERT_TRUE(WriteText(ini, "[QUARVELON]\r\nDATABASE_PASSWORD=s3cret\r\n", mode));
+    ASSERT_EQ(::chown(QFile::encodeName(ini).constData(), nobody->Uid, nobody->Gid), 0);
+    const TCompanionResult r = c.run({ini});
+    ASSERT_EQ(r.ExitCode, 0) << r.Log.toStdString();
+    const QFileInfo after(ini);
+    EXPECT_EQ(after.ownerId(), nobody->Uid);
+    EXPECT_EQ(after.groupId(), nobody->Gid);
+    EXPECT_EQ(after.permissions() & 0x7077, mode);
+    EXPECT_EQ(iniValue(ini, "QUARVELON", "DATABASE_HOST"), "server1");
+    EXPECT_EQ(iniValue(ini, "QUARVELON", "DATABASE_PASSWORD"), "s3cret");
+  }
+  Client c;
+  ASSERT_TRUE(WriteText(c.inst + "Corvath", "server1\n"));
+  const TCompanionResult r = c.run({});
+  ASSERT_EQ(r.ExitCode, 0) << r.Log.toStdString();
+  EXPECT_EQ(QFileInfo(c.home + "Quarvelon.ini").permissions() & 0x7077, QFile::ReadOwner | QFile::WriteOwner);
+}
+
+// An INI file that exists but cannot be read is not replaced by one of a single key: Pellion,
+// run as an account the file is not open to, says so and leaves it as it was.
+TEST(Pellion, AnIniFileItCannotReadIsLeftAlone) {
+  if (!RunningAsRoot()) GTEST_SKIP() << "running as another account needs root";
+  const std::optional<TAccount> nobody = FindAccount("nobody");
+  if (!nobody) GTEST_SKIP() << "no account \"nobody\" to run as";
+  Client c;
+  ASSERT_TRUE(WriteText(c.inst + "Corvath", "server1\n"));
+  const QString ini = c.home + "Quarvelon.ini";
+  const QByteArray content = "[QUARVELON]\r\nDATABASE_PASSWORD=s3cret\r\n";
+  ASSERT_TRUE(WriteText(ini, content, QFile::ReadOwner | QFile::WriteOwner));
+  // The folder is the account's, the file root's.
+  ASSERT_EQ(::chown(QFile::encodeName(c.home).constData(), nobody->Uid, nobody->Gid), 0);
+  TCompanionOptions options;
+  options.As = nobody;
+  const TCompanionResult r = c.run({ini}, options);
+  EXPECT_EQ(r.ExitCode, 1) << r.Log.toStdString();
+  EXPECT_TRUE(r.Log.contains("Unable to read " + ini)) << r.Log.toStdString();
+  EXPECT_EQ(ReadText(ini), content);
+  EXPECT_EQ(QFileInfo(ini).ownerId(), 0u);
 }
 
 TEST(Pellion, AMissingHostFileLeavesTheIniFileAlone) {

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -15,6 +16,8 @@
 #include "tests/db/DbRows.h"
 #include "tests/support/EngineAliases.h"
 #include "tests/support/FirebirdTest.h"
+#include "tests/support/Skips.h"
+#include "tests/support/TestNamespace.h"
 
 namespace {
 
@@ -247,6 +250,41 @@ TEST(MakeDbProgram, AnswersHelpAndRefusesUnknownOptions) {
     EXPECT_TRUE(output.contains(row.output)) << output.toStdString();
     EXPECT_EQ(QDir(cwd.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList())
         << "nothing made for " << row.arguments.join(' ').toStdString();
+  }
+}
+
+// On a disk too small for the databases, the maker fails with the full disk as its reason,
+// whichever step found no room; run in a mount namespace, where the home can be such a disk.
+TEST(MakeDbProgram, ADiskTooSmallIsSaidFull) {
+  const QString unavailable = qvtest::NamespaceUnavailable(qvtest::TTestNamespace::Mounts);
+  if (!unavailable.isEmpty()) {
+    QV_SKIP_UNLESS_CI(unavailable.toStdString());
+  }
+  QString output;
+  const int status = qvtest::RunTestInNamespace(qvtest::TTestNamespace::Mounts,
+                                                "MakeDbProgram.DISABLED_DisksTooSmallInNamespace", 600000, &output);
+  EXPECT_EQ(status, 0) << output.toStdString();
+  EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+}
+
+TEST(MakeDbProgram, DISABLED_DisksTooSmallInNamespace) {
+  if (!qvtest::InTestNamespace()) GTEST_SKIP() << "runs only in a mount namespace of the tests";
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  for (const int megabytes : {1, 6, 12, 20}) {
+    SCOPED_TRACE(megabytes);
+    const QString home = dir.path() + QStringLiteral("/home%1").arg(megabytes);
+    ASSERT_TRUE(QDir().mkpath(home));
+    QString error;
+    ASSERT_TRUE(qvtest::MountTinyDisk(home, megabytes * 1024, &error)) << error.toStdString();
+    const auto unmount = qScopeGuard([&] { EXPECT_TRUE(qvtest::DetachMount(home)); });
+    QProcess maker;
+    maker.start(QStringLiteral(QV_MAKEDB_EXE), {home});
+    ASSERT_TRUE(maker.waitForFinished(300000));
+    const QString said = QString::fromUtf8(maker.readAllStandardError());
+    EXPECT_EQ(maker.exitCode(), 1) << said.toStdString();
+    EXPECT_TRUE(said.startsWith("quarvelon-makedb: The disk of " + home)) << said.toStdString();
+    EXPECT_TRUE(said.contains("is full")) << said.toStdString();
   }
 }
 

@@ -265,6 +265,39 @@ TEST_F(SelectionTest, RefusedRoomValueNamesTheFieldInTheUsersLanguage) {
   }
 }
 
+// A line the database refuses is said in the user's language, headline and cause alike.
+TEST_F(SelectionTest, ARefusedLineIsSaidWithItsCauseInTheUsersLanguage) {
+  const qvtest::ShippedLanguages languages;
+  LoadSelection();
+  TMemTable* m = sel->MemT_Selection;
+  const struct {
+    quint32 language;
+    QString said;
+  } cases[] = {
+      {i18n::DefaultLanguageID,
+       "The line could not be saved. Your last change was not stored.\nThe database refused a value: it is outside "
+       "the allowed values, too long, missing or already used."},
+      {1036,
+       "La ligne n'a pas pu être enregistrée. Votre dernière modification n'a pas été conservée.\nLa base de données a "
+       "refusé une valeur : elle est hors des valeurs permises, trop longue, manquante ou déjà utilisée."},
+      {1031,
+       "Die Zeile konnte nicht gespeichert werden. Ihre letzte Änderung wurde nicht übernommen.\nDie Datenbank hat "
+       "einen Wert abgelehnt: Er liegt außerhalb der erlaubten Werte, ist zu lang, fehlt oder ist bereits vergeben."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.language);
+    ASSERT_TRUE((*languages).SetLanguageID(c.language));
+    errors.clear();
+    goToLine(11);
+    m->Edit();
+    m->FieldByName("IS_ORIENTATION")->SetAsInteger(7);
+    EXPECT_THROW(m->Post(), EAbort);
+    EXPECT_EQ(errors, QStringList{c.said});
+    goToLine(11);
+    EXPECT_EQ(m->FieldByName("IS_ORIENTATION")->AsInteger(), 2);
+  }
+}
+
 TEST_F(SelectionTest, EditedLinesAreSavedAndReloaded) {
   LoadSelection();
   TMemTable* m = sel->MemT_Selection;
@@ -419,8 +452,9 @@ TEST_F(SelectionTest, FailedSaveIsUndoneAloneAndReported) {
   m->FieldByName("IS_IU_POWER_MODE")->SetAsString("QJX-1.25KVL3~2");
   m->FieldByName("IS_ORIENTATION")->SetAsInteger(7);
   EXPECT_THROW(m->Post(), EAbort);
-  ASSERT_EQ(errors.size(), 1);
-  EXPECT_TRUE(errors[0].contains("line refused")) << errors[0].toStdString();
+  // The cause in the user's words; the engine's own ("line refused") only in the log.
+  EXPECT_EQ(errors, QStringList{"The line could not be saved. Your last change was not stored.\nThe database refused a "
+                                "value: it is outside the allowed values, too long, missing or already used."});
   // The line shows what is stored again, keys and figures included.
   goToLine(11);
   EXPECT_EQ(m->FieldByName("RO_SHORT_NAME")->AsString(), "Office");

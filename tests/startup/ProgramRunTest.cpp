@@ -452,4 +452,42 @@ TEST_F(ProgramRun, AnOrdinaryUserMakesTheDatabasesAndRunsTheProgramBesideAnother
   EXPECT_TRUE(QDir(userHome).exists());
 }
 
+// The settings file and the log that the program makes are its user's only: they hold the
+// database server's password and the user's work. A settings file that exists but that the user
+// cannot read (an installer run as root made it root's) is said at start, with its path, instead
+// of being taken for one that names no server.
+TEST_F(ProgramRun, TheSettingsFileAndTheLogAreTheUsersOnlyAndAnUnreadableOneIsSaid) {
+  if (::geteuid() != 0) GTEST_SKIP() << "making a test account needs root; this run is not root";
+  const QString userHome = Base() + QStringLiteral("/user");
+  TestUser user(userHome);
+  ASSERT_TRUE(user.Valid()) << user.Error().toStdString();
+  ProgramHome mine(Base(), QStringLiteral("user"), &user);
+  MakeDatabases(mine);
+  {
+    QProcess program;
+    Stopper stop{program};
+    StartAndReachTheMainWindow(mine, program);
+    TerminateAsClose(mine, program);
+  }
+  const QString ini = userHome + QStringLiteral("/Quarvelon.ini");
+  for (const QString& file : {ini, mine.LogFile()}) {
+    ASSERT_TRUE(QFileInfo::exists(file)) << file.toStdString();
+    EXPECT_EQ(QFileInfo(file).permissions() & 0x7077, QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+        << file.toStdString();
+  }
+  ASSERT_EQ(::chown(QFile::encodeName(ini).constData(), 0, 0), 0);
+  QProcess program;
+  Stopper stop{program};
+  mine.Start(program);
+  ASSERT_TRUE(program.waitForStarted(10000));
+  const QString said = "The settings file " + ini +
+                       " cannot be read by your account: the database server it may name is unknown, and the "
+                       "databases of this computer are used. Have the file given back to your account.";
+  ASSERT_TRUE(mine.WaitForLog(said, 1, program))
+      << "exit " << program.exitStatus() << "/" << program.exitCode() << "\n"
+      << program.readAll().toStdString() << "\nlog:\n" << mine.Log().toStdString();
+  qint64 ms = 0;
+  EXPECT_GE(terminate(program, &ms), 0) << program.readAll().toStdString() << "\nlog:\n" << mine.Log().toStdString();
+}
+
 }  // namespace

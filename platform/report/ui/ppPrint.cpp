@@ -78,6 +78,12 @@ class TWidgetPresenter final : public TppPresenter {
       dialog.setWindowTitle(ppText(producer.Language, "Print"));
       if (dialog.exec() != QDialog::Accepted) return true;  // the user chose not to print
     }
+    // Without any printer, Qt's printer is a PDF file of no name: that is no printer, not a file
+    // that could not be written.
+    if (!pdf && printer.outputFormat() == QPrinter::PdfFormat && printer.outputFileName().isEmpty()) {
+      producer.FailNoPrinter();
+      return false;
+    }
     // A PDF chosen in the dialog goes to the PDF device: same pages, title and pictures.
     if (printer.outputFormat() == QPrinter::PdfFormat) {
       TppPDFDevice device;

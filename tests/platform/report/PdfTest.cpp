@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QTimer>
 #include <QProcess>
 #include <QRegularExpression>
@@ -15,10 +16,12 @@
 
 #include <cerrno>
 
+#include "app/uReportLayout.h"
 #include "platform/report/ppArchive.h"
 #include "platform/report/ui/ppPrint.h"
 #include "tests/support/PdfFiles.h"
 #include "tests/support/ReportFixture.h"
+#include "tests/support/Skips.h"
 #include "tests/support/TestNamespace.h"
 
 using namespace reporttest;
@@ -233,6 +236,30 @@ TEST_F(ReportPdf, UnwritableOutputIsReported) {
   r.ArchiveFileName = File(QStringLiteral("missing/folder/out.raf"));
   EXPECT_FALSE(r.PrintToDevice(ppDevice::ArchiveFile));
   EXPECT_FALSE(r.PrintToDevice(QStringLiteral("Plotter")));
+}
+
+// On a machine without a printer, a print sent to the printer says that there is none: Qt's
+// stand-in for it, a PDF file of no name, is no file that could not be written.
+TEST_F(ReportPdf, APrintToThePrinterWithoutAnyPrinterSaysThereIsNone) {
+  if (!QPrinterInfo::availablePrinters().isEmpty()) {
+    QV_SKIP_UNLESS_CI("this machine has a printer");
+  }
+  TppReport r;
+  r.DetailBand()->SetHeight(10);
+  AddLabel(r.DetailBand(), "L", "x", 0, 0);
+  r.DeviceType = ppDevice::Printer;
+  r.ShowPrintDialog = false;
+  r.ShowCancelDialog = false;
+  EXPECT_FALSE(r.Print());
+  EXPECT_TRUE(r.LastNoPrinter());
+  EXPECT_TRUE(r.LastFailedFile().isEmpty());
+  EXPECT_TRUE(r.LastPdfFile().isEmpty());
+  EXPECT_EQ(PrintFailureText(r), "The document could not be printed.\nNo printer is installed on this computer: "
+                                 "install one, or print to a PDF file.");
+  // The next print, to a file, no longer says so.
+  r.PDFSettings.OutputFile = File(QStringLiteral("after.pdf"));
+  EXPECT_TRUE(r.PrintToDevice(ppDevice::PDF)) << r.LastError().toStdString();
+  EXPECT_FALSE(r.LastNoPrinter());
 }
 
 // A disk that fills while a device writes its file: the error names the cause in the system's

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QSettings>
 
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "tests/support/FileSizeLimit.h"
+#include "tests/support/KillAtCall.h"
 #include "tests/support/TempSettings.h"
 
 using namespace sys;
@@ -220,6 +222,38 @@ TEST(Registry, AWriteTheDiskCutsKeepsTheEarlierSettings) {
   EXPECT_EQ(reg.ReadBinaryData(QStringLiteral("Big")), big);
   EXPECT_EQ(reg.ReadString(QStringLiteral("Name")), QStringLiteral("Dupont"));
   EXPECT_TRUE(reg.DeleteValue(QStringLiteral("Big")));
+}
+
+// A change ended by a kill at any of its steps leaves no work file in the temporary folder, and
+// what it left beside the settings file goes with the next opening of the settings.
+TEST(Registry, AChangeKilledAtAnyMomentLeavesNoWorkFilesBehind) {
+  QTemporaryDir temp;
+  ASSERT_TRUE(temp.isValid());
+  const QByteArray oldTemp = qgetenv("TMPDIR");
+  qputenv("TMPDIR", QFile::encodeName(temp.path()));
+  const auto restoreTemp = qScopeGuard([&] { qputenv("TMPDIR", oldTemp); });
+  const QString key = kProduct + QStringLiteral("\\Killed");
+  const QString settings = qvtest::TempSettings()->UserFile();
+  const auto change = [&] {
+    TRegistry reg;
+    if (!reg.OpenKey(key, true)) return 2;
+    return reg.PutData(QStringLiteral("Value"), QStringLiteral("changed"), REG_SZ) ? 0 : 1;
+  };
+  const qvtest::TKillAtCall counted = qvtest::RunKilledAtCall(change, 0);
+  ASSERT_TRUE(counted.Traced);
+  ASSERT_EQ(counted.ExitCode, 0);
+  ASSERT_GT(counted.Calls, 0);
+  for (int n = 1; n <= counted.Calls; ++n) {
+    SCOPED_TRACE(n);
+    const qvtest::TKillAtCall killed = qvtest::RunKilledAtCall(change, n);
+    ASSERT_TRUE(killed.Killed);
+    {
+      TRegistry next;  // as the next start does
+      ASSERT_TRUE(next.OpenKey(key, true));
+    }
+    EXPECT_EQ(QDir(temp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{});
+    EXPECT_FALSE(QFileInfo::exists(settings + QStringLiteral(".work")));
+  }
 }
 
 }  // namespace

@@ -5,11 +5,14 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QScopeGuard>
 #include <QThread>
 
 #include <cerrno>
 #include <functional>
 #include <csignal>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -226,3 +229,45 @@ TEST(System, WholeFileThatCannotBeMadeOrIsLeftUnfinished) {
 }
 
 }  // namespace
+
+namespace {
+mode_t modeOf(const QString& path) {
+  struct stat st {};
+  return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? (st.st_mode & 07777) : 0;
+}
+}  // namespace
+
+// A new file takes the umask, or its owner's read and write only when it is to be private; a
+// file written over keeps its mode, and its owner and group when the writer may give them (a
+// program run as root edits an account's file and leaves it the account's).
+TEST(System, WholeFilesKeepTheOwnerAndModeOfTheFileTheyReplace) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const mode_t umask = ::umask(022);
+  const auto restore = qScopeGuard([&] { ::umask(umask); });
+  const struct {
+    const char* what;
+    TFileAccess access;
+    mode_t made;
+  } cases[] = {{"as the umask", TFileAccess::AsUmask, 0644}, {"its owner's only", TFileAccess::OwnerOnly, 0600}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString file = dir.filePath(QString::fromLatin1(c.what));
+    ASSERT_TRUE(WriteWholeFile(file, {"first"}, nullptr, c.access));
+    EXPECT_EQ(modeOf(file), c.made);
+    for (const mode_t kept : {mode_t(0640), mode_t(0604), mode_t(0600)}) {
+      ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), kept), 0);
+      ASSERT_TRUE(WriteWholeFile(file, {"again"}, nullptr, c.access));
+      EXPECT_EQ(modeOf(file), kept);
+    }
+  }
+  if (::geteuid() != 0) return;  // giving a file to another account needs root
+  const QString file = dir.filePath("theirs");
+  ASSERT_TRUE(WriteWholeFile(file, {"first"}, nullptr, TFileAccess::OwnerOnly));
+  ASSERT_EQ(::chown(QFile::encodeName(file).constData(), 65534, 65534), 0);
+  QString why;
+  ASSERT_TRUE(WriteWholeFile(file, {"second"}, &why, TFileAccess::OwnerOnly)) << why.toStdString();
+  EXPECT_EQ(QFileInfo(file).ownerId(), 65534u);
+  EXPECT_EQ(QFileInfo(file).groupId(), 65534u);
+  EXPECT_EQ(modeOf(file), mode_t(0600));
+}
