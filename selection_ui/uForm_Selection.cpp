@@ -426,6 +426,7 @@ TForm_Selection::TForm_Selection(QWidget* parent) : TForm_Main(parent) {
   });
   Timer_Event_Change_IS_IU_CODE.setInterval(1);
   Timer_Event_Change_IS_IU_CODE.setSingleShot(true);
+  DeferRecalculation(&Timer_Event_Change_IS_IU_CODE);
   connect(&Timer_Event_Change_IS_IU_CODE, &QTimer::timeout, this, [this] {
     sys::RunInBoundary([this] {
       Timer_Event_Change_IS_IU_CODE.stop();

@@ -202,6 +202,7 @@ TForm_Selection_Correction_Factors::TForm_Selection_Correction_Factors(QWidget* 
 
   Timer_SpinEdit_Change.setSingleShot(true);
   Timer_SpinEdit_Change.setInterval(100);
+  DeferRecalculation(&Timer_SpinEdit_Change);
   connect(&Timer_SpinEdit_Change, &QTimer::timeout, this, [this] { sys::RunInBoundary([this] { Timer_SpinEdit_ChangeTimer(); }); });
   DataSource_Group = new TDataSource(this);
   DataSource_Lines = new TDataSource(this);

@@ -248,6 +248,7 @@ TForm_Selection_Outdoor_Unit::TForm_Selection_Outdoor_Unit(QWidget* parent) : TF
 
   for (QTimer* t : {&Timer_IU_Code_Change, &Timer_WarningMessage, &Timer_SetFocus}) t->setSingleShot(true);
   Timer_IU_Code_Change.setInterval(10);
+  DeferRecalculation(&Timer_IU_Code_Change);
   Timer_WarningMessage.setInterval(100);
   Timer_SetFocus.setInterval(100);
   Timer_Blink.setInterval(500);

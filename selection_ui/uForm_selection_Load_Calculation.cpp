@@ -135,6 +135,7 @@ TForm_selection_Load_Calculation::TForm_selection_Load_Calculation(QWidget* pare
   Timer_Calc_Load->setObjectName(QStringLiteral("Timer_Calc_Load"));
   Timer_Calc_Load->setInterval(500);
   Timer_Calc_Load->setSingleShot(false);
+  DeferRecalculation(Timer_Calc_Load);
 }
 
 TForm_selection_Load_Calculation::~TForm_selection_Load_Calculation() { AA_DBGrid_Visu_Room->SetDataSource(nullptr); }

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QScopeGuard>
@@ -678,6 +679,8 @@ TAA_DBDateTimePicker::TAA_DBDateTimePicker(QWidget* parent) : QDateTimeEdit(pare
   connect(lineEdit(), &QLineEdit::cursorPositionChanged, this, [this] {
     if (!inKey_) advancedByDigit_ = false;
   });
+  // A click in the text, wherever it lands, starts the date typed next at its first section.
+  lineEdit()->installEventFilter(this);
   nullCover_ = new QWidget(this);
   nullCover_->setObjectName(QStringLiteral("NullCover"));
   nullCover_->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -861,15 +864,37 @@ bool TAA_DBDateTimePicker::event(QEvent* event) {
 
 void TAA_DBDateTimePicker::focusInEvent(QFocusEvent* event) {
   advancedByDigit_ = false;
+  typeFromFirstSection_ = event->reason() == Qt::MouseFocusReason;
   QDateTimeEdit::focusInEvent(event);
   if (event->reason() == Qt::PopupFocusReason) return;
   DoEnter();
+}
+
+bool TAA_DBDateTimePicker::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == lineEdit() && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) &&
+      static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+    typeFromFirstSection_ = true;
+  return QDateTimeEdit::eventFilter(watched, event);
 }
 
 void TAA_DBDateTimePicker::keyPressEvent(QKeyEvent* event) {
   const QString text = event->text();
   const bool typed = text.size() == 1 && !(event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier));
   const bool separator = typed && text.at(0).isPrint() && !text.at(0).isLetterOrNumber();
+  const bool modifierOnly = event->key() == Qt::Key_Shift || event->key() == Qt::Key_Control ||
+                            event->key() == Qt::Key_Alt || event->key() == Qt::Key_Meta;
+  if (typeFromFirstSection_ && !modifierOnly && !(event->modifiers() & Qt::ControlModifier)) {
+    // After a click the caret stands in a section's text with nothing selected (a click anywhere,
+    // Ctrl+A too): a digit would go into that text. The date typed is taken as it is typed after
+    // Tab, from the first section; an arrow or another key first leaves the caret where it is.
+    typeFromFirstSection_ = false;
+    if (typed && text.at(0).isDigit()) {
+      inKey_ = true;
+      const auto done = qScopeGuard([this] { inKey_ = false; });
+      setSelectedSection(sectionAt(0));
+      advancedByDigit_ = false;
+    }
+  }
   if (separator && advancedByDigit_) {
     // "15/" or "5." as the date is shown: the edit went to the month after the day's last
     // possible digit by itself; the separator must not take it on to the year.

@@ -340,6 +340,7 @@ class TAA_DBDateTimePicker : public QDateTimeEdit, public TDBControlBase {
   void keyPressEvent(QKeyEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void UserChange();
@@ -353,6 +354,8 @@ class TAA_DBDateTimePicker : public QDateTimeEdit, public TDBControlBase {
   // types next is that same step, not another one.
   bool advancedByDigit_ = false;
   bool inKey_ = false;
+  // A click placed the caret: the first digit typed starts the date at its first section.
+  bool typeFromFirstSection_ = false;
   bool showOnly_ = false;
   bool allowClear_ = true;
   double nullValue_ = 0.0;

@@ -268,13 +268,14 @@ void TAA_CustomDBGrid::MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers s
   if (!IsActiveControl() && focusPolicy() != Qt::NoFocus && window()->isActiveWindow()) return;
   if (doubleClick && button == Qt::LeftButton) {
     DoDblClick();
+    EditAfterDoubleClick(x, y);
     return;
   }
   // The second press of a double click comes before its double-click event here: the double
   // click stands for both, so a check box flips once.
   const qint64 now = QDateTime::currentMSecsSinceEpoch();
   if (button == Qt::LeftButton) {
-    const bool second = now - lastLeftPressMs_ < QApplication::doubleClickInterval() &&
+    const bool second = !pressAfterKeys_ && now - lastLeftPressMs_ < QApplication::doubleClickInterval() &&
                         (QPoint(x, y) - lastLeftPressPos_).manhattanLength() < QApplication::startDragDistance();
     lastLeftPressMs_ = second ? 0 : now;
     lastLeftPressPos_ = QPoint(x, y);

@@ -15,6 +15,7 @@
 #include <QStyleOption>
 
 #include <algorithm>
+#include <utility>
 #include <climits>
 
 namespace {
@@ -54,7 +55,9 @@ void TInplaceEdit::LoadCellValue() {
   setMaxLength(max > 0 ? max : 32767);
   setText(grid_->GetCellEditText(col, row));
   setModified(false);
-  deselect();
+  // A key typed over a cell that is not being edited replaces its value, as in any desktop grid;
+  // F2, Enter and a double click edit at the end instead (CollapseSelection).
+  selectAll();
 }
 
 int TInplaceEdit::FontHeightMeasure() const { return QFontMetrics(font()).height(); }
@@ -215,6 +218,7 @@ void TInplaceEdit::EditKeyPress(QChar& key, bool& drop) {
     return;
   }
   if (c == '\r') {
+    setModified(false);  // confirmed: the cell is no longer being edited
     if (hasSelectedText() && selectedText() == text())
       CollapseSelection();
     else
@@ -256,6 +260,7 @@ bool TInplaceEdit::event(QEvent* e) {
 }
 
 void TInplaceEdit::keyPressEvent(QKeyEvent* event) {
+  grid_->keyedSinceRelease_ = true;
   int key = event->key();
   EditKeyDown(key, event->modifiers());
   if (key == 0) {
@@ -301,18 +306,35 @@ void TInplaceEdit::keyReleaseEvent(QKeyEvent* event) {
 }
 
 void TInplaceEdit::mousePressEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton &&
+  grid_->pressAfterKeys_ = grid_->keyedSinceRelease_;
+  if (event->button() == Qt::LeftButton && !grid_->pressAfterKeys_ &&
       QDateTime::currentMSecsSinceEpoch() - grid_->lastLeftPress_ < QApplication::doubleClickInterval()) {
     grid_->lastLeftPress_ = 0;
     DoDoubleClick();
     return;
   }
   QLineEdit::mousePressEvent(event);
+  // A click on a cell whose editor stays shown but holds nothing typed: a key types over it.
+  if (event->button() == Qt::LeftButton && !isModified()) selectAll();
 }
 
-void TInplaceEdit::mouseDoubleClickEvent(QMouseEvent* event) { DoDoubleClick(); }
+void TInplaceEdit::mouseDoubleClickEvent(QMouseEvent* event) {
+  // Keys typed since the first click: this press is a click of its own.
+  if (grid_->keyedSinceRelease_)
+    mousePressEvent(event);
+  else
+    DoDoubleClick();
+}
 
-void TInplaceEdit::DoDoubleClick() { grid_->DoDblClick(); }
+void TInplaceEdit::mouseReleaseEvent(QMouseEvent* event) {
+  grid_->keyedSinceRelease_ = false;
+  QLineEdit::mouseReleaseEvent(event);
+}
+
+void TInplaceEdit::DoDoubleClick() {
+  CollapseSelection();
+  grid_->DoDblClick();
+}
 
 namespace {
 
@@ -691,6 +713,7 @@ void TInplaceEditList::mouseReleaseEvent(QMouseEvent* event) {
 
 void TInplaceEditList::DoDoubleClick() {
   if (editStyle_ == TEditStyle::Simple || grid_->OnDblClick) {
+    CollapseSelection();
     grid_->DoDblClick();
   } else if (editStyle_ == TEditStyle::PickList && activeList_ && activeList_ == pickList_) {
     LoadPickList();
@@ -711,6 +734,10 @@ void TInplaceEditList::DoDoubleClick() {
 
 void TInplaceEditList::mouseDoubleClickEvent(QMouseEvent* event) {
   if (GetButtonRect().contains(event->position().toPoint())) return;  // ignored on the button
+  if (grid_->keyedSinceRelease_) {
+    mousePressEvent(event);  // keys typed since the first click: a click of its own
+    return;
+  }
   DoDoubleClick();
 }
 

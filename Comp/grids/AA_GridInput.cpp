@@ -253,6 +253,7 @@ void TAA_CustomGrid::KeyDown(int& key, Qt::KeyboardModifiers shift) {
       case Qt::Key_F2:
         editorMode_ = true;
         UpdateEditor();
+        if (editor_) editor_->CollapseSelection();
         break;
       default: handled = false;
     }
@@ -275,7 +276,7 @@ void TAA_CustomGrid::KeyPress(QChar& key) {
     if (editorMode_)
       HideEditor();
     else
-      ShowEditor();
+      SetEditing(true);
     key = QChar(0);
   }
 }
@@ -301,6 +302,7 @@ QWidget* ControlPastView(QWidget* view, bool forward) {
 }  // namespace
 
 void TAA_CustomGrid::keyPressEvent(QKeyEvent* event) {
+  keyedSinceRelease_ = true;
   if (forwardingKey) {
     event->ignore();
     return;
@@ -410,7 +412,13 @@ void TAA_CustomGrid::DoDblClick() {
   emit DblClick();
 }
 
+void TAA_CustomGrid::EditAfterDoubleClick(int x, int y) {
+  if (OnDblClick || !(options_ & Editing) || (options_ & RowSelect)) return;
+  if (CellAtPoint(x, y) == current_) SetEditing(true);
+}
+
 void TAA_CustomGrid::mousePressEvent(QMouseEvent* event) {
+  pressAfterKeys_ = keyedSinceRelease_;
   const QPoint p = event->position().toPoint();
   try {
     MouseDown(event->button(), event->modifiers(), p.x(), p.y(), false);
@@ -421,6 +429,11 @@ void TAA_CustomGrid::mousePressEvent(QMouseEvent* event) {
 }
 
 void TAA_CustomGrid::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (keyedSinceRelease_) {
+    // Keys typed since the first click: this press is a click of its own.
+    mousePressEvent(event);
+    return;
+  }
   const QPoint p = event->position().toPoint();
   MouseDown(event->button(), event->modifiers(), p.x(), p.y(), true);
 }
@@ -431,6 +444,7 @@ void TAA_CustomGrid::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void TAA_CustomGrid::mouseReleaseEvent(QMouseEvent* event) {
+  keyedSinceRelease_ = false;
   const QPoint p = event->position().toPoint();
   MouseUp(event->button(), event->modifiers(), p.x(), p.y());
 }
@@ -448,6 +462,7 @@ void TAA_CustomGrid::MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shi
   if (button != Qt::LeftButton) return;
   if (doubleClick) {
     DoDblClick();
+    EditAfterDoubleClick(x, y);
     return;
   }
   const TGridDrawInfo info = ComputeLayout();

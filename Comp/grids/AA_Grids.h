@@ -283,6 +283,13 @@ class TAA_CustomGrid : public QAbstractScrollArea {
   virtual bool WantsTabKey() const;  // Tab moves between cells instead of leaving the grid
   virtual void DoClick();
   virtual void DoDblClick();
+  // A key typed between two presses makes the second a click of its own, however soon it comes:
+  // the user typed into the cell in between, so the presses are no double click.
+  bool keyedSinceRelease_ = false;
+  bool pressAfterKeys_ = false;
+  // A double click on the current cell of a grid that has no handler of its own edits the cell at
+  // the end of its text.
+  void EditAfterDoubleClick(int x, int y);
 
   // A scroll-bar action (QAbstractSlider::SliderAction; SliderNoAction: the thumb was released).
   // The data grid drives its vertical bar by records here.

@@ -16,12 +16,15 @@
 #include "app/ui/uUiServices.h"
 #include "platform/report/ui/ppViewer.h"
 
+#include <QApplication>
 #include <QChildEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QTimer>
+#include <QTimerEvent>
 #include <QWheelEvent>
 
 #include "platform/data/TDataSet.h"
@@ -199,6 +202,34 @@ QList<QWidget*> TForm_Ancestor::FormControls() const {
   return list;
 }
 
+void TForm_Ancestor::DeferRecalculation(QTimer* timer) {
+  if (timer && !deferred_.contains(timer)) deferred_ << timer;
+}
+
+void TForm_Ancestor::RunDeferredRecalculations() {
+  for (const QPointer<QTimer>& timer : QList<QPointer<QTimer>>(deferred_)) {
+    if (!timer || !timer->isActive()) continue;
+    // The timer's own tick: the timer ends as it would (a single shot stops) and its handler runs.
+    QTimerEvent tick(timer->timerId());
+    QCoreApplication::sendEvent(timer, &tick);
+  }
+}
+
+bool TForm_Ancestor::ConfirmTypedValues() {
+  QWidget* probe = FocusProbe();
+  if (probe && !FocusCanLeave(QApplication::focusWidget(), probe)) return false;
+  RunDeferredRecalculations();
+  return true;
+}
+
+void TForm_Ancestor::BindConfirmingClick(TAA_ButtonEx* button, std::function<void(QObject* sender)> handler) {
+  if (!button) return;
+  QPointer<TForm_Ancestor> self(this);
+  button->OnClick = [self, handler = std::move(handler)](QObject* sender) {
+    if (self && self->ConfirmTypedValues()) handler(sender);
+  };
+}
+
 bool TForm_Ancestor::HasMissingRequiredField(QObject* owner) {
   auto* form = qobject_cast<TForm_Ancestor*>(owner);
   if (!form) return false;
@@ -354,14 +385,11 @@ void TForm_Main::UpdateNavigation() {
 void TForm_Main::BindNavigation() {
   TForm_Draw* d = Form_Draw;
   if (!d) return;
-  QPointer<TForm_Main> self(this);
-  d->AA_Button_Previous->OnClick = [self](QObject* sender) {
-    if (self) self->PreviousClick(sender);
-  };
-  d->AA_Button_Next->OnClick = [self](QObject* sender) {
-    if (self) self->NextClick(sender);
-  };
+  BindConfirmingClick(d->AA_Button_Previous, [this](QObject* sender) { PreviousClick(sender); });
+  BindConfirmingClick(d->AA_Button_Next, [this](QObject* sender) { NextClick(sender); });
 }
+
+QWidget* TForm_Main::FocusProbe() const { return Form_Draw ? Form_Draw->Edit_Focus : nullptr; }
 
 void TForm_Main::PreviousClick(QObject*) {
   if (CanGoPrevious()) GoToPreviousStep();
@@ -461,7 +489,7 @@ void TForm_Ancestor_Modal::FormCreate() {
   SkinButton(AA_Button_OK, 32);
   SkinButton(AA_Button_Cancel, 26);
   for (TAA_ButtonEx* b : {AA_Button_OK, AA_Button_Cancel}) CaptionBesideIcon(b);
-  AA_Button_OK->OnClick = [this](QObject* sender) { AA_Button_OKClick(sender); };
+  BindConfirmingClick(AA_Button_OK, [this](QObject* sender) { AA_Button_OKClick(sender); });
   AA_Button_Cancel->OnClick = [this](QObject* sender) { AA_Button_CancelClick(sender); };
   CaptionButton_Close->OnClick = [this](QObject* sender) { AA_Button_CancelClick(sender); };
   TForm_Ancestor::FormCreate();
@@ -482,6 +510,8 @@ void TForm_Ancestor_Modal::AA_Button_OKClick(QObject*) {
   done(QDialog::Accepted);
 }
 
+QWidget* TForm_Ancestor_Modal::FocusProbe() const { return Edit_Focus; }
+
 void TForm_Ancestor_Modal::AA_Button_CancelClick(QObject*) { done(2); }
 
 void TForm_Ancestor_Modal::reject() { AA_Button_CancelClick(CaptionButton_Close); }
@@ -498,7 +528,7 @@ void TForm_Ancestor_Modal::done(int result) {
 void TForm_Ancestor_Modal::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
     // A disabled OK (a required field is empty) is not pressed by Enter either.
-    if (AA_Button_OK->Enabled()) AA_Button_OKClick(AA_Button_OK);
+    if (AA_Button_OK->Enabled() && ConfirmTypedValues()) AA_Button_OKClick(AA_Button_OK);
     return;
   }
   if (event->key() == Qt::Key_Escape) {

@@ -16,6 +16,7 @@
 
 class QLabel;
 class QLineEdit;
+class QTimer;
 class TAA_ButtonEx;
 class TCaptionButton;
 class TFormTexts;
@@ -138,12 +139,29 @@ class TForm_Ancestor : public QDialog, public IFormControls {
   // constants), renewed at every language change: a text the form sets once goes here.
   TFormTexts& FormTexts();
 
+  // A recalculation the form runs a moment after a change (a timer restarted at each one): a
+  // button that confirms runs it at once first, so what it reads or hands over is up to date.
+  void DeferRecalculation(QTimer* timer);
+  // The recalculations waiting on their timer run now.
+  void RunDeferredRecalculations();
+  // What a button that confirms or hands values over (OK, NEXT, PREVIOUS, PRINT, SAVE, CLOSE)
+  // does first: the value typed into the focused control is taken (the focus leaves it and comes
+  // back, as a click elsewhere would do), then the recalculations waiting on it run. False when
+  // the focused control keeps the focus (its value refused and said): the button does nothing.
+  bool ConfirmTypedValues();
+  // The button's click confirms the typed values first, then runs the handler.
+  void BindConfirmingClick(TAA_ButtonEx* button, std::function<void(QObject* sender)> handler);
+
  protected:
   bool event(QEvent* event) override;
 
  private:
+  // The control the focus moves to, to see whether the focused control lets it go.
+  virtual QWidget* FocusProbe() const { return nullptr; }
+
   std::unique_ptr<TFormTexts> formTexts_;
   QList<QPointer<QWidget>> controls_;
+  QList<QPointer<QTimer>> deferred_;
   bool created_ = false;
   bool adoptQueued_ = false;
   bool adoptedOnce_ = false;
@@ -200,6 +218,7 @@ class TForm_Main : public TForm_Ancestor {
   bool PageMouseWheel(QWheelEvent* event) override;
 
  private:
+  QWidget* FocusProbe() const override;
   bool wheelGuard_ = false;
   bool captionIsStepTitle_ = false;
 };
@@ -238,6 +257,7 @@ class TForm_Ancestor_Modal : public TForm_Ancestor {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  QWidget* FocusProbe() const override;
   TWindowDrag drag_;
   bool released_ = false;
 };

@@ -322,6 +322,7 @@ bool TForm_Draw::SwitchToPage(TForm_Main* page, bool forward) {
     SetControlTag(b, 4);
   }
   CanLeaveFocusedControl();  // moving the focus makes the focused editor commit its value
+  if (CurrentPage) CurrentPage->RunDeferredRecalculations();
   bool agreed = true;
   if (CurrentPage) {
     TForm_Main* old = CurrentPage;
@@ -741,6 +742,11 @@ bool TForm_Draw::eventFilter(QObject* watched, QEvent* event) {
 
 void TForm_Draw::closeEvent(QCloseEvent* event) {
   if (Busy) {
+    event->ignore();
+    return;
+  }
+  // The value typed last is the page's before the question takes the keyboard.
+  if (!closingForSystem_ && CurrentPage && !CurrentPage->ConfirmTypedValues()) {
     event->ignore();
     return;
   }

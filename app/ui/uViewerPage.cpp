@@ -48,7 +48,8 @@ void SetUpViewerPage(TForm_Main* page, TppViewer* viewer, const TViewerPageButto
   if (buttons.Export) SkinButton(buttons.Export, 18);
   buttons.Previous->OnClick = [viewer](QObject*) { viewer->PriorPage(); };
   buttons.Next->OnClick = [viewer](QObject*) { viewer->NextPage(); };
-  buttons.Print->OnClick = [print = std::move(print)](QObject*) { print(); };
+  // The report waiting to be laid out again with the last change is laid out before it prints.
+  page->BindConfirmingClick(buttons.Print, [print = std::move(print)](QObject*) { print(); });
   page->ReportViewer = viewer;
   viewer->OnMouseWheel = [page](TppViewer*, QWheelEvent* event) { page->PageMouseWheel(event); };
 }

@@ -342,6 +342,9 @@ TForm_Selection_Regulation_2::TForm_Selection_Regulation_2(QWidget* parent) : TF
   Timer_SetFocus.setInterval(100);
   Timer_PostCCS.setInterval(1);
   Timer_Post.setInterval(1);
+  // The line is posted before its group's flag is applied, as their 1 ms timers would.
+  DeferRecalculation(&Timer_Post);
+  DeferRecalculation(&Timer_PostCCS);
   connect(&Timer_SetFocus, &QTimer::timeout, this, [this] {
     sys::RunInBoundary([this] {
       if (AA_DBGrid_Regulation->isVisible()) AA_DBGrid_Regulation->setFocus();

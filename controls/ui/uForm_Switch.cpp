@@ -51,6 +51,7 @@ TForm_Switch::TForm_Switch(QWidget* parent)
   Timer_Switch->setObjectName(QStringLiteral("Timer_Switch"));
   Timer_Switch->setSingleShot(true);
   Timer_Switch->setInterval(10);
+  DeferRecalculation(Timer_Switch);
   connect(Timer_Switch, &QTimer::timeout, this, [this] {
     Timer_Switch->stop();
     RefreshSwitchReport();

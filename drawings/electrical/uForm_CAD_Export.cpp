@@ -135,7 +135,7 @@ void TForm_CAD_Export::FormCreate() {
   SkinButton(AA_Button_Save_To_File, 29);
   for (TAA_ButtonEx* b : {AA_Button_Reset_Selection, AA_Button_Save_To_File}) CaptionBesideIcon(b);
   AA_Button_Reset_Selection->OnClick = [this](QObject*) { AA_Button_Reset_SelectionClick(); };
-  AA_Button_Save_To_File->OnClick = [this](QObject*) { AA_Button_Save_To_FileClick(); };
+  BindConfirmingClick(AA_Button_Save_To_File, [this](QObject*) { AA_Button_Save_To_FileClick(); });
   if (AA_Button_Cancel)
     AA_Button_Cancel->OnClick = [this](QObject*) {
       Cancelled = true;

@@ -61,5 +61,5 @@ TEST_F(GridQueryTest, EditsPostThroughTheQueryIntoTheDatabase) {
   TIBSQL check(&db);
   check.SetSQL(QStringLiteral("select NAME from ROOM where ID = %1").arg(recNo));
   check.ExecQuery();
-  EXPECT_EQ(check.Fields(0).AsString(), QStringLiteral("Room %1Z").arg(recNo));
+  EXPECT_EQ(check.Fields(0).AsString(), QStringLiteral("Z")) << "typed over the cell";
 }

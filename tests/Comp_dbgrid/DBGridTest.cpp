@@ -294,7 +294,7 @@ TEST_F(GridTest, EditingACellPostsThroughTheDataSetWhenTheRowChanges) {
   EXPECT_EQ(t.rooms.State(), dsBrowse);
   EXPECT_EQ(t.rooms.RecNo(), 4);
   t.rooms.SetRecNo(3);
-  EXPECT_EQ(t.rooms.FieldByName("NAME")->AsString(), "Room 3Kitchen");
+  EXPECT_EQ(t.rooms.FieldByName("NAME")->AsString(), "Kitchen") << "typed over the cell";
   EXPECT_TRUE(boundary.messages.isEmpty());
 }
 
@@ -897,7 +897,7 @@ TEST_F(GridTest, AMemoCellIsEditedOnlyThroughASetTextHandler) {
   Key(Qt::Key_Down);
   EXPECT_EQ(notes.State(), dsBrowse);
   notes.First();
-  EXPECT_EQ(remark->AsString(), "NOTEX");
+  EXPECT_EQ(remark->AsString(), "X") << "typed over the cell";
   EXPECT_TRUE(boundary.messages.isEmpty());
   grid->SetDataSource(nullptr);
   t.roomSource.SetDataSet(&t.rooms);

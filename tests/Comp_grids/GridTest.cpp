@@ -10,6 +10,7 @@
 
 #include "tests/Comp_grids/ArrayGrid.h"
 #include "tests/support/EntryWays.h"
+#include "tests/support/UserGestures.h"
 #include "tests/support/Waits.h"
 
 namespace {
@@ -523,10 +524,10 @@ TEST_F(Grid, EditorOpensAcceptsAndCancels) {
   EXPECT_FALSE(grid->Editor()->isVisible());
   EXPECT_TRUE(grid->hasFocus());
 
-  // A typed character opens the editor and goes into it; Escape undoes (test grid's rule).
+  // A typed character opens the editor and replaces the cell's text; Escape undoes (test grid's rule).
   Type("Z");
   EXPECT_TRUE(grid->Editor()->isVisible());
-  EXPECT_EQ(grid->Editor()->text(), "R3C2xZ");
+  EXPECT_EQ(grid->Editor()->text(), "Z");
   Key(Qt::Key_Escape);
   EXPECT_FALSE(grid->EditorMode());
   EXPECT_EQ(grid->data[3][2], "R3C2x");
@@ -545,6 +546,78 @@ TEST_F(Grid, EditorOpensAcceptsAndCancels) {
   EXPECT_TRUE(grid->Editor()->isVisible());
   EXPECT_EQ(grid->Editor()->text(), "R4C2");
   EXPECT_EQ(grid->EditorCell().Y, 4);
+}
+
+// A key typed over a cell that is not being edited replaces its value, however the cell was
+// reached (a click on it, on the current cell, arrows, Tab), with the editor shown on demand or
+// always; F2, Enter and a double click edit at the end of the text. Every click and type, the
+// second and third too, takes its keys.
+TEST_F(Grid, TypingOverACellReplacesItsValueAndF2EnterOrADoubleClickEditAtTheEnd) {
+  enum class Reach { ClickOther, ClickAgain, ClickCurrent, Arrow, Tab, F2, Enter, DoubleClick };
+  const struct {
+    const char* name;
+    Reach reach;
+    bool replaces;
+  } ways[] = {{"click on the cell", Reach::ClickOther, true},
+              {"click on the same cell again at once (Enter between)", Reach::ClickAgain, true},
+              {"click on the current cell", Reach::ClickCurrent, true},
+              {"arrow", Reach::Arrow, true},                   {"Tab", Reach::Tab, true},
+              {"F2", Reach::F2, false},                        {"Enter", Reach::Enter, false},
+              {"double click", Reach::DoubleClick, false}};
+  for (const bool always : {false, true})
+    for (const auto& w : ways) {
+      // An editor always shown is never closed, and a click on it places the caret in its text.
+      if (always && (w.reach == Reach::Enter || w.reach == Reach::F2 || w.reach == Reach::ClickCurrent ||
+                     w.reach == Reach::ClickAgain))
+        continue;
+      SCOPED_TRACE(std::string(w.name) + (always ? ", editor always shown" : ""));
+      Make(6, 50);
+      SetOptions(Editing | TabsMove | (always ? AlwaysShowEditor : TGridOptions()));
+      for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const bool again = w.reach == Reach::ClickAgain;
+        const int row = again ? 2 : 2 + round;
+        if (!again || round == 0) {
+          grid->HideEditor();
+          grid->MoveCurrentCell(1, row, true, true);
+          grid->setFocus();
+          if (always) grid->ShowEditor();
+        }
+        switch (w.reach) {
+          case Reach::ClickOther:
+          case Reach::ClickAgain: qvtest::UserClick(grid->viewport(), Centre(2, row)); break;
+          case Reach::ClickCurrent:
+            grid->MoveCurrentCell(2, row, true, true);
+            if (!always) grid->HideEditor();
+            qvtest::UserClick(always ? static_cast<QWidget*>(grid->Editor()) : grid->viewport(),
+                              always ? grid->Editor()->rect().center() : Centre(2, row));
+            break;
+          case Reach::Arrow: Key(Qt::Key_Right); break;
+          case Reach::Tab: Key(Qt::Key_Tab); break;
+          case Reach::F2:
+            Key(Qt::Key_Right);
+            Key(Qt::Key_F2);
+            break;
+          case Reach::Enter:
+            Key(Qt::Key_Right);
+            Key(Qt::Key_Return);
+            break;
+          case Reach::DoubleClick: qvtest::UserDoubleClick(grid->viewport(), Centre(2, row)); break;
+        }
+        QApplication::processEvents();
+        ASSERT_EQ(Current(), (TGridCoord{2, row}));
+        const QString old = grid->data[row][2];
+        qvtest::UserType(grid, QString::number(5 + round));
+        const QString expected = (w.replaces ? QString() : old) + QString::number(5 + round);
+        EXPECT_EQ(grid->data[row][2].toStdString(), expected.toStdString());
+        ASSERT_TRUE(grid->Editor() && grid->Editor()->isVisible());
+        EXPECT_EQ(grid->Editor()->text().toStdString(), expected.toStdString());
+        // Confirmed by Enter (closing the editor), or by leaving the cell.
+        qvtest::UserWindowKey(grid, again && !always ? Qt::Key_Return : Qt::Key_Down);
+        if (again && always) qvtest::UserClick(grid->viewport(), Centre(2, row));
+        EXPECT_EQ(grid->data[row][2].toStdString(), expected.toStdString()) << "kept when the cell is confirmed";
+      }
+    }
 }
 
 // The cell editor's rules (the grid's key-press event, the characters a cell takes, its decimal
@@ -606,11 +679,13 @@ TEST_F(Grid, AlwaysShownEditorFollowsTheCurrentCell) {
   Key(Qt::Key_Home);
   Key(Qt::Key_Left);
   EXPECT_EQ(grid->CurrentColumn(), 1);
-  // Enter selects all the text, a second Enter collapses the selection; the editor stays.
-  Key(Qt::Key_Return);
+  // The cell arrived on shows its text selected (a key types over it); Enter collapses the
+  // selection, a second Enter selects all the text; the editor stays.
   EXPECT_EQ(grid->Editor()->selectedText(), "R1C1");
   Key(Qt::Key_Return);
   EXPECT_FALSE(grid->Editor()->hasSelectedText());
+  Key(Qt::Key_Return);
+  EXPECT_EQ(grid->Editor()->selectedText(), "R1C1");
   EXPECT_TRUE(grid->Editor()->isVisible());
   // RowSelect takes AlwaysShowEditor away.
   SetOptions(RowSelect);
@@ -905,7 +980,7 @@ TEST_F(PickList, DropDownRowsAndTypedSearch) {
 TEST_F(PickList, DoubleClickCyclesItemsAndEllipsisRaisesItsEvent) {
   TInplaceEditList* e = grid->List();
   e->setText("Cherry");
-  QTest::mouseDClick(e, Qt::LeftButton, {}, QPoint(5, e->height() / 2));
+  qvtest::UserDoubleClick(e, QPoint(5, e->height() / 2));
   EXPECT_EQ(e->text(), "Apple");  // after the last, the first
   EXPECT_EQ(grid->data[2][2], "Apple");
 

@@ -136,6 +136,54 @@ TEST_P(LocaleOpenProjectTest, ADateLimitTypedAsShownIsTheDayTheSearchCountsFrom)
   EXPECT_EQ(Found(), (QStringList{"Office 100%", "Tower A"}));
 }
 
+// Both date limits take a date typed as the desktop writes it after a click anywhere in the
+// field (its first, middle or last section, with Ctrl+A or a double click), confirmed by Tab or by
+// a click on another field, as they take it after Tab.
+TEST_P(LocaleOpenProjectTest, ADateLimitTypedAfterAClickAnywhereIsTheDayTyped) {
+  const QString format = QLocale().dateFormat(QLocale::ShortFormat);
+  const QString separator = format.contains(u'.') ? "." : "/";
+  const bool monthFirst = format.indexOf(u'M') < format.indexOf(u'd');
+  const auto written = [&](const QDate& d) {
+    const QString day = QStringLiteral("%1").arg(d.day(), 2, 10, QChar('0'));
+    const QString month = QStringLiteral("%1").arg(d.month(), 2, 10, QChar('0'));
+    return (monthFirst ? month : day) + separator + (monthFirst ? day : month) + separator + QString::number(d.year());
+  };
+  enum class Reach { ClickFirst, ClickMiddle, ClickLast, ClickCtrlA, DoubleClick };
+  const QDate dates[] = {{2026, 11, 15}, {2025, 9, 13}};
+  int n = 0;
+  for (TAA_DBDateTimePicker* picker : {page->AA_DBDateTimePicker_Date1, page->AA_DBDateTimePicker_Date2})
+    for (const Reach reach : {Reach::ClickFirst, Reach::ClickMiddle, Reach::ClickLast, Reach::ClickCtrlA, Reach::DoubleClick})
+      for (const bool tab : {true, false}) {
+        const QDate date = dates[n++ % 2];
+        SCOPED_TRACE(testing::Message() << picker->objectName().toStdString() << " reach " << int(reach) << " "
+                                        << (tab ? "Tab" : "click elsewhere") << " " << written(date).toStdString());
+        QLineEdit* text = picker->findChild<QLineEdit*>();
+        ASSERT_NE(text, nullptr);
+        const int width = text->fontMetrics().horizontalAdvance(text->text());
+        const auto at = [&](double part) { return QPoint(4 + int(width * part), text->height() / 2); };
+        page->Edit_Search_Customer->setFocus();
+        switch (reach) {
+          case Reach::ClickFirst: qvtest::UserClick(text, at(0.08)); break;
+          case Reach::ClickMiddle: qvtest::UserClick(text, at(0.45)); break;
+          case Reach::ClickLast: qvtest::UserClick(text, at(0.9)); break;
+          case Reach::ClickCtrlA:
+            qvtest::UserClick(text, at(0.45));
+            qvtest::UserWindowKey(picker, Qt::Key_A, Qt::ControlModifier);
+            break;
+          case Reach::DoubleClick: qvtest::UserDoubleClick(text, at(0.45)); break;
+        }
+        ASSERT_TRUE(picker->hasFocus());
+        qvtest::UserType(picker, written(date));
+        if (tab)
+          qvtest::UserWindowKey(picker, Qt::Key_Tab);
+        else
+          qvtest::UserClick(page->Edit_Search_Customer);
+        EXPECT_FALSE(picker->hasFocus());
+        EXPECT_EQ(picker->date().toString(Qt::ISODate).toStdString(), date.toString(Qt::ISODate).toStdString())
+            << "shown as " << picker->text().toStdString();
+      }
+}
+
 INSTANTIATE_TEST_SUITE_P(Desktops, LocaleOpenProjectTest, ::testing::Values("fr_FR", "de_DE", "en_US"));
 
 TEST_F(OpenProjectTest, TypedTextsAreBoundSoQuotesAndWildcardsAreJustSearched) {

@@ -1,4 +1,5 @@
 // The project page: a new project, its edits and revisions, deleting, and the end page.
+#include <QLineEdit>
 #include <QRadioButton>
 #include <QScopeGuard>
 #include <QToolButton>
@@ -141,6 +142,73 @@ TEST_F(ProjectPageTest, ARevisionDateTypedAsShownIsTheDateStored) {
     FreeApplicationObjects();
     ++project;
   }
+}
+
+// The revision's date typed as the picker shows it, after a click anywhere in the field (with or
+// without Ctrl+A, or a double click), or after Tab, is the date stored, whether it is confirmed by
+// Tab, by a click on another field or by NEXT pressed at once.
+TEST_F(ProjectPageTest, ARevisionDateTypedAfterAClickAnywhereIsTheDateStored) {
+  enum class Reach { Tab, ClickFirst, ClickMiddle, ClickLast, ClickCtrlA, DoubleClick };
+  enum class Confirm { Tab, ClickElsewhere, NextAtOnce };
+  const struct {
+    const char* locale;
+    const char* typed;
+    QDate stored;
+  } dates[] = {{"fr_FR", "15/11/2026", {2026, 11, 15}},
+               {"de_DE", "15.11.2026", {2026, 11, 15}},
+               {"en_US", "11/15/2026", {2026, 11, 15}},
+               {"fr_FR", "13/09/2026", {2026, 9, 13}}};
+  const std::pair<Reach, Confirm> ways[] = {
+      {Reach::ClickFirst, Confirm::Tab},        {Reach::ClickMiddle, Confirm::Tab},
+      {Reach::ClickLast, Confirm::Tab},         {Reach::ClickCtrlA, Confirm::Tab},
+      {Reach::DoubleClick, Confirm::Tab},       {Reach::Tab, Confirm::ClickElsewhere},
+      {Reach::ClickMiddle, Confirm::ClickElsewhere}, {Reach::ClickFirst, Confirm::NextAtOnce},
+      {Reach::ClickLast, Confirm::NextAtOnce},  {Reach::Tab, Confirm::NextAtOnce}};
+  int project = 41;
+  for (const auto& d : dates)
+    for (const auto& [reach, confirm] : ways) {
+      SCOPED_TRACE(testing::Message() << d.locale << " " << d.typed << " reach " << int(reach) << " confirm "
+                                      << int(confirm));
+      const qvtest::ScopedLocale locale(d.locale);
+      NewProject();
+      TAA_DBDateTimePicker* picker = page->AA_DBDateTimePicker_Date;
+      QLineEdit* text = picker->findChild<QLineEdit*>();
+      ASSERT_NE(text, nullptr);
+      QWidget* before = picker->previousInFocusChain();
+      while (before && before != picker &&
+             (picker->isAncestorOf(before) || !before->isVisible() || !before->isEnabled() ||
+              !(before->focusPolicy() & Qt::TabFocus)))
+        before = before->previousInFocusChain();
+      ASSERT_TRUE(before && before != picker);
+      // Where a click lands in the shown date: its first, middle or last section.
+      const int width = text->fontMetrics().horizontalAdvance(text->text());
+      const auto at = [&](double part) { return QPoint(4 + int(width * part), text->height() / 2); };
+      switch (reach) {
+        case Reach::Tab: qvtest::UserWindowKey(picker, Qt::Key_Tab, {}, before); break;
+        case Reach::ClickFirst: qvtest::UserClick(text, at(0.08)); break;
+        case Reach::ClickMiddle: qvtest::UserClick(text, at(0.45)); break;
+        case Reach::ClickLast: qvtest::UserClick(text, at(0.9)); break;
+        case Reach::ClickCtrlA:
+          qvtest::UserClick(text, at(0.45));
+          qvtest::UserWindowKey(picker, Qt::Key_A, Qt::ControlModifier);
+          break;
+        case Reach::DoubleClick: qvtest::UserDoubleClick(text, at(0.45)); break;
+      }
+      ASSERT_TRUE(picker->hasFocus());
+      qvtest::UserType(picker, QString::fromLatin1(d.typed));
+      switch (confirm) {
+        case Confirm::Tab: qvtest::UserWindowKey(picker, Qt::Key_Tab); break;
+        case Confirm::ClickElsewhere: qvtest::UserClick(before); break;
+        case Confirm::NextAtOnce: break;
+      }
+      qvtest::UserClick(Form_Draw->AA_Button_Next);
+      QApplication::processEvents();
+      ASSERT_NE(Form_Draw->CurrentPage.data(), page) << answerer.Texts.join('|').toStdString();
+      EXPECT_EQ(Read(QString("SELECT RE_DATE FROM REVISION WHERE PR_ID = %1").arg(project)).toDate().toString(Qt::ISODate).toStdString(),
+                d.stored.toString(Qt::ISODate).toStdString());
+      FreeApplicationObjects();
+      ++project;
+    }
 }
 
 TEST_F(ProjectPageTest, TheLastIdentifiedUserBecomesANewProjectsUser) {

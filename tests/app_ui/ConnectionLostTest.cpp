@@ -108,12 +108,9 @@ TEST(ConnectionLost, DISABLED_ServerRestartedInNamespace) {
   grid->SetSelectedIndex(1);            // its power
   ASSERT_EQ(q.FieldByName("WATTS")->AsInteger(), 2500);
 
-  // The user types 2000 W; the server restarts before the row is left.
-  QTest::keyClick(grid, Qt::Key_F2);
-  auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
-  ASSERT_TRUE(editor);
-  editor->selectAll();
-  QTest::keyClicks(editor, "2000");
+  // The user types 2000 W over the cell; the server restarts before the row is left.
+  QTest::keyClicks(grid, "2000");
+  ASSERT_TRUE(qobject_cast<QLineEdit*>(QApplication::focusWidget()));
   ASSERT_EQ(q.State(), dsEdit);
   ASSERT_TRUE(server->Restart(&error)) << error.toStdString();
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);

@@ -25,8 +25,10 @@
 #include "tests/support/AppDbFixture.h"
 #include "tests/support/CoreServicesStub.h"
 #include "tests/support/FileSizeLimit.h"
+#include "tests/support/GridClicks.h"
 #include "tests/support/ProgramFolders.h"
 #include "tests/support/TestManager.h"
+#include "tests/support/UserGestures.h"
 #include "tests/support/Waits.h"
 #include "tests/support/ShippedLanguages.h"
 
@@ -134,6 +136,83 @@ TEST_F(CadDialog, QuantitiesOfTheGroupingResetAndExport) {
   EXPECT_EQ(dialog->LastResult.Status, TCadExportResult::TStatus::NothingToExport);
   EXPECT_EQ(services.Informations, QStringList{"There is nothing to export."});
   EXPECT_TRUE(opened.isEmpty());
+}
+
+// The dialog opens on the quantity column: a quantity typed there replaces the one shown, and every
+// click and type takes its keys, each confirmed by Enter, by a click on another cell, or by SAVE
+// TO FILE pressed at once.
+TEST_F(CadDialog, QuantitiesTypedOverTheirCellsAreTheListsQuantities) {
+  enum class Confirm { Enter, ClickElsewhere, SaveAtOnce };
+  for (const Confirm confirm : {Confirm::Enter, Confirm::ClickElsewhere, Confirm::SaveAtOnce}) {
+    SCOPED_TRACE(int(confirm));
+    delete dialog.data();
+    dialog = TForm_Ancestor::CreateWithParams<TForm_CAD_Export>(qApp, nullptr);
+    dialog->DrawingId = 1;
+    dialog->OpenListFile = [](const QString&) {};
+    dialog->OptionsFor = [this](const QString& cadDir) {
+      TCadExportOptions o;
+      o.CadDir = cadDir;
+      o.MakeFolder = [this] {
+        QDir().mkpath(out);
+        return out;
+      };
+      o.ListFileName = "A_CAD_Export.txt";
+      return o;
+    };
+    {
+      qvtest::ProgramFolders program(manager);
+      dialog->PrepareDialog();
+    }
+    dialog->FormResize();
+    dialog->show();
+    // Its controls shown as the main window shows a dialog's, its focus probe among them.
+    for (QWidget* w : dialog->FormControls())
+      if (ControlTag(w) != 2) w->show();
+    QApplication::setActiveWindow(dialog);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+    ASSERT_TRUE(qvtest::TimersFired({&dialog->Timer_SetFocus}));
+    // The outdoor unit's 1: typed over where the dialog opens, without a click.
+    ASSERT_EQ(dialog->kbmMemTable_OU->FieldByName("FI_CODE")->AsString(), "VRO-10KVL2");
+    ASSERT_TRUE(dialog->AA_DBGrid_OU->hasFocus() || dialog->AA_DBGrid_OU->isAncestorOf(QApplication::focusWidget()));
+    auto confirmed = [&](TAA_DBGrid* grid) {
+      switch (confirm) {
+        case Confirm::Enter: qvtest::UserWindowKey(grid, Qt::Key_Return); break;
+        case Confirm::ClickElsewhere:
+          qvtest::UserClick(dialog->AA_DBGrid_DK->viewport(),
+                            qvtest::GridCellPoint(dialog->AA_DBGrid_DK, "FI_REFERENCE", dialog->kbmMemTable_DK->RecNo()));
+          break;
+        case Confirm::SaveAtOnce: break;
+      }
+    };
+    qvtest::UserType(dialog->AA_DBGrid_OU, "7");
+    confirmed(dialog->AA_DBGrid_OU);
+    // QJX-1.0KVL3's 3: clicked, then three quantities typed over it in turn.
+    TAA_DBGrid* units = dialog->AA_DBGrid_IU;
+    ASSERT_TRUE(dialog->kbmMemTable_IU->Locate("FI_CODE", "QJX-1.0KVL3"));
+    // SAVE pressed at once takes the one quantity typed (a click on a cell being edited places the caret).
+    const std::vector<const char*> quantities = confirm == Confirm::SaveAtOnce ? std::vector<const char*>{"9"}
+                                                                               : std::vector<const char*>{"5", "2", "9"};
+    for (const char* typed : quantities) {
+      SCOPED_TRACE(typed);
+      qvtest::UserClick(units->viewport(), qvtest::GridCellPoint(units, "FI_QUANTITY", dialog->kbmMemTable_IU->RecNo()));
+      qvtest::UserType(units, typed);
+      if (confirm != Confirm::SaveAtOnce) {
+        confirmed(units);
+        EXPECT_EQ(Quantity(dialog->kbmMemTable_IU, "QJX-1.0KVL3"), QString(typed).toInt());
+        ASSERT_TRUE(dialog->kbmMemTable_IU->Locate("FI_CODE", "QJX-1.0KVL3"));
+      }
+    }
+    qvtest::UserClick(dialog->AA_Button_Save_To_File);
+    EXPECT_EQ(dialog->LastResult.Status, TCadExportResult::TStatus::Done);
+    QFile list(out + "A_CAD_Export.txt");
+    ASSERT_TRUE(list.open(QIODevice::ReadOnly));
+    const QByteArray text = list.readAll();
+    EXPECT_TRUE(text.startsWith("VRO-10KVL2;7;\r\n")) << text.toStdString();
+    EXPECT_TRUE(text.contains("\r\nQJX-1.0KVL3;9;\r\n")) << text.toStdString();
+    list.close();
+    QFile::remove(out + "A_CAD_Export.txt");
+    dialog->hide();
+  }
 }
 
 // SAVE TO FILE again on a disk that takes only the first bytes of a file: no block fits, the

@@ -17,6 +17,7 @@
 #include "selection_ui/uForm_selection_Load_Calculation_model.h"
 #include "tests/selection_dialogs/DialogFixture.h"
 #include "tests/support/ScopedLocale.h"
+#include "tests/support/UserGestures.h"
 #include "tests/support/Waits.h"
 
 namespace qvtest {
@@ -116,6 +117,59 @@ TEST_F(RoomLoadTest, AGermanDesktopTypesAndReadsCommas) {
   ASSERT_EQ(result, 1);
   EXPECT_DOUBLE_EQ(infos.Result<TRoomLoadTotals>(0).CoolingKw, 2.05);
   EXPECT_EQ(committed("SELECT R3_COOLING_CAPACITY FROM LOAD_CALCULATION_3_ROOM WHERE RO_ID = 1").toDouble(), 2050);
+}
+
+// A temperature typed, then OK pressed at once (the recalculation still waiting on its timer),
+// hands over the loads of the typed temperature: OK takes the typed value and runs the waiting
+// recalculation first. Measure 30 m²: cooling 3000 W × 0.88 at 24/31, × 0.76 at 20/27; heating
+// 30 × 2 W/m²/K × (indoor - outdoor).
+TEST_F(RoomLoadTest, ATemperatureTypedThenOkAtOnceHandsOverItsLoads) {
+  enum class Reach { DoubleClick, ClickCtrlA, Tab };
+  enum class Confirm { OkAtOnce, EnterThenOk, TabThenOk };
+  const struct {
+    bool heating;
+    Reach reach;
+    Confirm confirm;
+    double coolingKw, heatingKw;
+  } cases[] = {
+      {false, Reach::DoubleClick, Confirm::OkAtOnce, 2.28, 1.5},    {false, Reach::ClickCtrlA, Confirm::OkAtOnce, 2.28, 1.5},
+      {false, Reach::ClickCtrlA, Confirm::EnterThenOk, 2.28, 1.5},  {false, Reach::DoubleClick, Confirm::TabThenOk, 2.28, 1.5},
+      {false, Reach::Tab, Confirm::OkAtOnce, 2.28, 1.5},            {true, Reach::DoubleClick, Confirm::OkAtOnce, 2.64, 1.62},
+      {true, Reach::ClickCtrlA, Confirm::EnterThenOk, 2.64, 1.62},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "heating " << c.heating << " reach " << int(c.reach) << " confirm " << int(c.confirm));
+    const int result = open([&c](TForm_selection_Load_Calculation* d) {
+      typeMeasure(d, "30");
+      EXPECT_EQ(d->Label_Tot_Cool->text().toStdString(), "2640.00");
+      QSpinBox* box = c.heating ? d->JvSpinEdit_Heating_Indoor : d->JvSpinEdit_Cooling_Indoor;
+      switch (c.reach) {
+        case Reach::DoubleClick: UserDoubleClick(box->findChild<QLineEdit*>()); break;
+        case Reach::ClickCtrlA:
+          UserClick(box->findChild<QLineEdit*>());
+          UserWindowKey(box, Qt::Key_A, Qt::ControlModifier);
+          break;
+        case Reach::Tab: {
+          QWidget* before = box->previousInFocusChain();
+          while (before && (box->isAncestorOf(before) || !before->isVisible() || !(before->focusPolicy() & Qt::TabFocus)))
+            before = before->previousInFocusChain();
+          UserWindowKey(box, Qt::Key_Tab, {}, before);
+          break;
+        }
+      }
+      EXPECT_TRUE(box->hasFocus());
+      UserType(box, c.heating ? "22" : "20");
+      if (c.confirm == Confirm::EnterThenOk) UserWindowKey(box, Qt::Key_Return);
+      if (c.confirm == Confirm::TabThenOk) UserWindowKey(box, Qt::Key_Tab);
+      PostedUserClick(d->AA_Button_OK);
+    });
+    ASSERT_EQ(result, 1);
+    const auto totals = infos.Result<TRoomLoadTotals>(0);
+    EXPECT_NEAR(totals.CoolingKw, c.coolingKw, 1e-9);
+    EXPECT_NEAR(totals.HeatingKw, c.heatingKw, 1e-9);
+    EXPECT_NEAR(committed("SELECT R3_COOLING_CAPACITY FROM LOAD_CALCULATION_3_ROOM WHERE RO_ID = 1").toDouble(),
+                c.coolingKw * 1000, 1e-6);
+  }
 }
 
 TEST_F(RoomLoadTest, TheCoolingPairStaysSevenDegreesApartWithinItsLimits) {
@@ -266,11 +320,10 @@ TEST_F(ModelEditorTest, WhatIsTypedIntoAnInsertedGroupIsKept) {
     ASSERT_FALSE(added.isEmpty());
     const auto type = [d, &added](const char* column, const char* text) {
       ClickCell(d->AA_DBGrid_Visu, column, recordOf(d, added.toLatin1()));
-      d->AA_DBGrid_Visu->ShowEditor();
+      // Typed over the cell: the first key replaces its text.
+      QTest::keyClicks(Focused(d->AA_DBGrid_Visu), text);
       QLineEdit* editor = d->AA_DBGrid_Visu->Editor();
       ASSERT_TRUE(editor && editor->isVisible());
-      editor->selectAll();  // the first key replaces the old text
-      QTest::keyClicks(editor, text);
       QTest::keyClick(editor, Qt::Key_Return);
     };
     type("C1_SHORT_NAME", "Skylights");

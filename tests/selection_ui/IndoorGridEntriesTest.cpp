@@ -71,12 +71,10 @@ TEST_F(IndoorGridEntriesTest, AddingARoomStoresTheLineBeingEditedFirst) {
     secondLine();
     typeInto("IS_HEAT_LOAD", "3600");
     select("IS_TOTAL_COOLING_LOAD");
-    QTest::keyClick(grid(), Qt::Key_F2);
-    QApplication::processEvents();
+    grid()->setFocus();
+    QTest::keyClicks(grid(), "4000");  // typed over the cell
     auto* editor = qobject_cast<QLineEdit*>(grid()->Editor());
     ASSERT_TRUE(editor && editor->isVisible());
-    editor->selectAll();
-    QTest::keyClicks(editor, "4000");
     if (c.escapeFirst) {
       QTest::keyClick(editor, Qt::Key_Tab);
       QApplication::processEvents();

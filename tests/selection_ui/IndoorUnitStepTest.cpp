@@ -322,19 +322,14 @@ namespace {
 // Types into the current line's cell as the keyboard does, through the window: the cell's editor
 // opened, its text replaced, then Enter.
 void UserTypeIntoCell(TAA_DBGrid* g, const QString& field, const QString& text) {
+  g->HideEditor();
   for (int i = 0; i < g->Columns().Count(); ++i)
     if (g->Columns()[i]->FieldName() == field) g->SetSelectedIndex(i);
   g->setFocus();
-  g->ShowEditor();
   QApplication::processEvents();
-  QWidget* target = g;
-  if (QLineEdit* editor = g->Editor(); editor && editor->isVisible()) {
-    editor->setFocus();
-    editor->selectAll();  // the first key replaces the old text
-    target = editor;
-  }
-  qvtest::UserType(target, text);
-  qvtest::UserWindowKey(target, Qt::Key_Return);
+  // Typed over the cell: the first key replaces its text.
+  qvtest::UserType(g, text);
+  qvtest::UserWindowKey(g, Qt::Key_Return);
   QApplication::processEvents();
 }
 

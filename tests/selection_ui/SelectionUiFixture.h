@@ -135,22 +135,17 @@ class SelectionUiTest : public FirebirdTest {
                           : QStringLiteral("SELECT COUNT(*) FROM INDOOR_UNIT_SELECTION"))
         .toInt();
   }
-  // Selects the grid cell of the current line's column, replaces its text by typing, then Enter.
+  // Goes to the grid cell of the current line's column, types over it as a user does (the first key
+  // replaces the cell's text; Backspace empties it), then Enter.
   void typeInto(const QString& field, const QString& text) {
     TAA_DBGrid* g = grid();
+    g->HideEditor();
     for (int i = 0; i < g->Columns().Count(); ++i)
       if (g->Columns()[i]->FieldName() == field) g->SetSelectedIndex(i);
     g->setFocus();
-    g->ShowEditor();
     QApplication::processEvents();
-    QWidget* target = g;
-    if (QLineEdit* editor = g->Editor(); editor && editor->isVisible()) {
-      editor->setFocus();
-      editor->selectAll();  // the first key replaces the old text
-      target = editor;
-    }
-    QTest::keyClicks(target, text);
-    if (text.isEmpty()) QTest::keyClick(target, Qt::Key_Delete);
+    QTest::keyClicks(g, text);
+    if (text.isEmpty()) QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : g, Qt::Key_Backspace);
     QApplication::processEvents();
     QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : g, Qt::Key_Return);
     QApplication::processEvents();

@@ -2,6 +2,8 @@
 // Clicks, double clicks and keys as the window system delivers them: to the window, which hands
 // them to the widget under the pointer through every event filter the program installed (the
 // widget overloads of QTest give a widget a lone event, a double click without its first click).
+#include <QCoreApplication>
+#include <QMouseEvent>
 #include <QTest>
 #include <QWidget>
 #include <QWindow>
@@ -29,6 +31,18 @@ inline void UserClick(QWidget* widget, QPoint at = {}, Qt::KeyboardModifiers mod
   const QPoint point = GesturePoint(widget, at);
   QTest::mousePress(window, button, modifiers, point);
   QTest::mouseRelease(window, button, modifiers, point);
+}
+
+// A click posted to the widget's window, handled when the event loop next turns: inside a modal
+// dialog, a button that closes it frees it only after its exec() has returned.
+inline void PostedUserClick(QWidget* widget, QPoint at = {}) {
+  QWindow* window = GestureWindow(widget);
+  const QPoint point = GesturePoint(widget, at);
+  const QPoint global = window->mapToGlobal(point);
+  for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+    QCoreApplication::postEvent(window, new QMouseEvent(type, QPointF(point), QPointF(global), Qt::LeftButton,
+                                                        type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                                                        Qt::NoModifier));
 }
 
 // A double click: press, release, press (with the double click), release.
