@@ -1,6 +1,7 @@
 #include "drawings/core/uPipingMoves.h"
 
 #include <QPoint>
+#include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
 
@@ -8,6 +9,8 @@
 
 #include "Comp/AA_Fonctions.h"
 #include "drawings/core/uDrawingTables.h"
+#include "platform/data/StoredBounds.h"
+#include "platform/data/TField.h"
 
 namespace {
 bool isBranching(int kind) {
@@ -382,9 +385,13 @@ bool ShiftBranch(TMoveSheet& sheet, int dx, int dy, int bookmark, const QList<in
 
 bool LabelEditAccepted(int labelIndex, const QString& text) {
   const double value = StrToFloatDotComma(text.trimmed(), true);
+  // A number too large or too small for a number does not read 0: it is refused.
+  double read = 0;
+  const bool numeric = (labelIndex == 2 || labelIndex == 3) && text.contains(QRegularExpression(QStringLiteral("[0-9]")));
+  if (numeric && (!ParseNumber(text, &read) || !std::isfinite(read))) return false;
   switch (labelIndex) {
-    case 2: return value >= 0 && value <= 500;
-    case 3: return value >= -100 && value <= 100;
+    case 2: return WithinStoredBound(QStringLiteral("DI_PIPING_LENGTH"), value);
+    case 3: return WithinStoredBound(QStringLiteral("DI_PIPING_HEIGHT"), value);
     case 10: return true;
     default: return false;
   }
