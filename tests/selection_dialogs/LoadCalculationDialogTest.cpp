@@ -120,11 +120,15 @@ TEST_F(RoomLoadTest, ANegativeMeasureIsRefusedAndNoNegativeLoadIsHanded) {
     typeMeasure(d, "20");
     dialogs.Texts.clear();
     ClickCell(d->AA_DBGrid_Visu_Room, "R3_SURFACE", 1);
+    // F2 opens the cell's editor with its text; Backspace takes the text away.
+    QTest::keyClick(Focused(d->AA_DBGrid_Visu_Room), Qt::Key_F2);
+    for (int i = 0; i < 8; ++i) QTest::keyClick(Focused(d->AA_DBGrid_Visu_Room), Qt::Key_Backspace);
     QTest::keyClicks(Focused(d->AA_DBGrid_Visu_Room), "-20");
     QTest::keyClick(Focused(d->AA_DBGrid_Visu_Room), Qt::Key_Tab);
     QApplication::processEvents();
     ASSERT_EQ(dialogs.Texts.size(), 1) << dialogs.Texts.join('|').toStdString();
-    EXPECT_TRUE(dialogs.Texts[0].contains(QLatin1String("-20"))) << dialogs.Texts[0].toStdString();
+    EXPECT_TRUE(dialogs.Texts[0].startsWith(QLatin1String("-20 ")) && dialogs.Texts[0].contains(QLatin1String("100000")))
+        << dialogs.Texts[0].toStdString();
     EXPECT_EQ(d->Label_Tot_Cool->text(), "2000.00");
     EXPECT_EQ(d->Label_Tot_Heat->text(), "1000.00");
     Click(d->AA_Button_OK);
