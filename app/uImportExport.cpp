@@ -24,6 +24,7 @@
 #include "app/uDataModule_Project.h"
 #include "app/uManager.h"
 #include "app/uProjectFolders.h"
+#include "platform/data/StoredBounds.h"
 #include "platform/data/TDataSet.h"
 #include "platform/data/TField.h"
 #include "platform/ibx/IBDatabase.h"
@@ -127,6 +128,19 @@ bool IsColumnLeftOut(const QString& table, const QString& column) {
 QString errorText(const std::exception& e) {
   if (auto* db = dynamic_cast<const EDatabaseError*>(&e)) return db->Message();
   return QString::fromStdString(e.what());
+}
+
+// The refusal of a value past its column's declared bound, in the user's language; empty when
+// it is within it or the column has none.
+QString OutOfStoredBound(const QString& column, const QVariant& value) {
+  if (!value.isValid() || !StoredBoundOf(column)) return {};
+  TField field(nullptr, column, ftFloat);
+  try {
+    field.CheckBounds(field.Convert(value));
+  } catch (const EDatabaseError& e) {
+    return e.Message();
+  }
+  return {};
 }
 
 QString withPath(const char* key, const QString& path) { return text(key).replace(QStringLiteral("%s"), path); }
@@ -804,6 +818,11 @@ bool TImportExport::importCopy(int level, int parentKey, bool duplicate, const Q
           columns << c.Name;
           values << value;
         }
+        // A number past its column's bound is refused as a typed one would be: the import stops
+        // and takes back what it copied.
+        for (qsizetype i = 0; i < columns.size(); ++i)
+          if (const QString refused = OutOfStoredBound(columns[i], values[i]); !refused.isEmpty())
+            throw EProcess_Error(true, table, columns[i] + QStringLiteral(": ") + refused, refused);
         try {
           writer.Insert(table, columns, values);
         } catch (const std::exception& e) {

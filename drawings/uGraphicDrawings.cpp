@@ -102,6 +102,9 @@ void TDrawingObject::NewEntityListTable() {
   defs.Add(QStringLiteral("DI_SELECTED"), ftBoolean);
   defs.Add(QStringLiteral("DI_READ_ONLY"), ftBoolean);
   entityList_->CreateTable();
+  // The list's pipe cells are the stored pipe's: they refuse what the drawing would refuse.
+  entityList_->FieldByName(QStringLiteral("FI_LENGTH"))->SetBoundsOf(QStringLiteral("DI_PIPING_LENGTH"));
+  entityList_->FieldByName(QStringLiteral("FI_HEIGHT"))->SetBoundsOf(QStringLiteral("DI_PIPING_HEIGHT"));
 }
 
 void TDrawingObject::clearGraphicObjects() {

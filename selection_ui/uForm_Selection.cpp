@@ -181,6 +181,18 @@ QVariant LoadFromText(const QString& watts) {
   return whole / 1000.0;
 }
 
+QVariant CheckedLoadFromText(TField* field, const QString& watts) {
+  const QString t = watts.trimmed();
+  if (t.isEmpty()) return QVariant();
+  // The field reads the text as a number in its own way: letters and texts too large or too
+  // small for a number are refused there, before any cut.
+  const double value = field ? field->Convert(QVariant(t)).toDouble() : 0;
+  // Less than a watt is not a load: the text is refused rather than emptied.
+  if (value != 0 && std::fabs(value) < 1 && field)
+    field->RaiseOutOfRange(t, 0.001, field->HasBounds() ? field->MaxValue() : 1e308);
+  return LoadFromText(t);
+}
+
 QString ClosestUnitCode(const QString& code, const std::function<QString(const QString& prefix)>& offered) {
   QString model, size, suffix;
   SplitModelCode(code, model, size, suffix);
@@ -629,7 +641,8 @@ void TForm_Selection::takeOverEvents() {
       LoadChange(field);
     };
     f->OnGetText = [](TField* field, QString& text, bool) { text = LoadToText(field->Value()); };
-    f->OnSetText = [](TField* field, const QString& text) { field->SetValue(LoadFromText(text)); };
+    f->OnSetText = [](TField* field, const QString& text) { field->SetValue(CheckedLoadFromText(field, text)); };
+    f->OnBoundText = [](double kilowatts) { return LoadToText(kilowatts); };
     f->SetDisplayFormat(QStringLiteral("#0"));
   }
   fld(m, "IS_CHBOX_GROUP")->OnChange = [this](TField* f) { ChBoxGroupChange(f); };

@@ -29,6 +29,9 @@ QString LoadToText(const QVariant& kilowatts);
 // An entered text in W with the user's separators (TypedNumber, which refuses a text that is no
 // number or reads two ways) cut to whole watts, in kW; blank or 0 gives null.
 QVariant LoadFromText(const QString& watts);
+// The same for a load field: a text that is not a number, too large or too small for one, or
+// less than a watt is refused with the field's message instead of stored as null.
+QVariant CheckedLoadFromText(TField* field, const QString& watts);
 // The unit of the new range closest to `code`: candidates model-size-suffix up to its first
 // "H", then up to its first "X", then model-size; the first that `offered` finds (as a prefix)
 // is the answer; empty when none.

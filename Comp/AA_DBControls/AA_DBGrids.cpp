@@ -392,10 +392,20 @@ void TGridDataLink::RecordChanged(TField* field) {
   modified_ = false;
 }
 void TGridDataLink::UpdateData() {
-  if (!modified_) return;
+  // A write under way is not begun again from inside it: its field's work may show a dialog,
+  // which takes the focus from the grid.
+  if (!modified_ || inUpdateData_) return;
   inUpdateData_ = true;
   auto done = qScopeGuard([this] { inUpdateData_ = false; });
-  grid_->UpdateData();
+  try {
+    grid_->UpdateData();
+  } catch (...) {
+    // A refused text is said once: the cell shows again the value the field kept, and leaving
+    // the cell does not write the refused text a second time.
+    modified_ = false;
+    grid_->InvalidateEditor();
+    throw;
+  }
   modified_ = false;
 }
 void TGridDataLink::Reset() {

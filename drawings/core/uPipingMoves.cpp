@@ -9,6 +9,7 @@
 #include "Comp/AA_Fonctions.h"
 #include "drawings/core/uDrawingTables.h"
 #include "platform/data/NumberText.h"
+#include "platform/data/StoredBounds.h"
 
 namespace {
 bool isBranching(int kind) {
@@ -382,12 +383,13 @@ bool ShiftBranch(TMoveSheet& sheet, int dx, int dy, int bookmark, const QList<in
 // ---------------------------------------------------------------- label edits
 
 bool LabelEditAccepted(int labelIndex, const QString& text) {
-  // Typed with the user's separators: "1.500" in German is no length of one and a half metres.
+  // Typed with the user's separators: "1.500" in German is no length of one and a half metres;
+  // a number too large or too small for a number is refused, never read 0.
   double value = 0;
-  const bool number = text.trimmed().isEmpty() || ParseTypedNumber(text, &value);
+  const bool number = text.trimmed().isEmpty() || (ParseTypedNumber(text, &value) && std::isfinite(value));
   switch (labelIndex) {
-    case 2: return number && value >= 0 && value <= 500;
-    case 3: return number && value >= -100 && value <= 100;
+    case 2: return number && WithinStoredBound(QStringLiteral("DI_PIPING_LENGTH"), value);
+    case 3: return number && WithinStoredBound(QStringLiteral("DI_PIPING_HEIGHT"), value);
     case 10: return true;
     default: return false;
   }

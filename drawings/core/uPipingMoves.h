@@ -105,8 +105,9 @@ bool MoveCellWithSubtree(TMoveSheet& sheet, int dragged, const TDropTarget& targ
 bool ShiftBranch(TMoveSheet& sheet, int dx, int dy, int bookmark, const QList<int>& moving, int keptBookmark);
 
 // ---- label edits ----
-// An edited label value is accepted: pipe length (2) 0 to 500, pipe height (3) -100 to 100,
-// read with "." or "," (no number reads 0), and the comment (10) always; any other label never.
+// An edited label value is accepted: pipe length (2) and height (3) within the stored pipe's
+// bounds (StoredBounds.h), read with "." or "," (no number reads 0), and the comment (10)
+// always; any other label never.
 bool LabelEditAccepted(int labelIndex, const QString& text);
 
 // ---- insertion and removal ----

@@ -43,6 +43,9 @@ void FillPropertiesTable(TDrawingDocument& document, TMemTable* table) {
     table->FieldDefs().Add(QStringLiteral("FI_DESC_2"), ftString, 100);
     table->FieldDefs().Add(QStringLiteral("FI_ADDRESS"), ftString, 20);
     table->CreateTable();
+    // The grid's cells are the stored pipe's: they refuse what the drawing would refuse.
+    table->FieldByName(QStringLiteral("FI_LENGTH"))->SetBoundsOf(QStringLiteral("DI_PIPING_LENGTH"));
+    table->FieldByName(QStringLiteral("FI_HEIGHT"))->SetBoundsOf(QStringLiteral("DI_PIPING_HEIGHT"));
   }
   table->EmptyTable();
   TMemTable* items = document.Items();

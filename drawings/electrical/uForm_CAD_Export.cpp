@@ -29,6 +29,8 @@ QPointer<TForm_CAD_Export> Form_CAD_Export;
 
 namespace {
 
+constexpr int kMostCadBlocks = 64;
+
 TAA_DBGrid* makeGrid(QWidget* parent, const char* name, TMemTable* table, TDataSource* source, int x, int y, int h) {
   auto* grid = new TAA_DBGrid(parent);
   grid->setObjectName(QString::fromLatin1(name));
@@ -91,6 +93,9 @@ TForm_CAD_Export::TForm_CAD_Export(QWidget* parent) : TForm_Ancestor_Modal(paren
     (*t)->FieldDefs().Add(QStringLiteral("FI_REFERENCE"), ftString, 50);
     (*t)->FieldDefs().Add(QStringLiteral("FI_QUANTITY"), ftInteger);
     (*t)->CreateTable();
+    // No grouping holds more units of one product than the catalogue's largest outdoor unit
+    // takes (64), nor fewer than none.
+    (*t)->FieldByName(QStringLiteral("FI_QUANTITY"))->SetBounds(0, kMostCadBlocks);
     // Rows come only from the reference: inserting is refused.
     (*t)->BeforeInsert = [](TDataSet*) { throw EAbort(); };
     sources_.push_back(std::make_unique<TDataSource>());

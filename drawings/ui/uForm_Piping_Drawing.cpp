@@ -798,7 +798,7 @@ void TForm_Piping_Drawing::hookManager(bool on) {
   };
   m->OnDataChanged = [this](TAA_CellObject* cell, TAA_DataChangeType) { storeLater(cell); };
   m->OnPopupMenu = [this](TAA_CellObject* cell, const QPoint& pos) { CellPopup(cell, pos); };
-  // Only a pipe length of 0 to 500 m, a height of -100 to 100 m and the comment are taken.
+  // Only a pipe length and height within the stored bounds, and the comment, are taken.
   m->OnTextChanged = [this](TAA_CellObject* cell, int index, const QString& text, bool& accept) {
     accept = !Drawing->Document().ReadOnly && !Drawing->Document().Saving && LabelEditAccepted(index, text);
     if (!accept) return;

@@ -557,7 +557,10 @@ void TDataSet::SetFieldValue(TField* field, const QVariant& value) {
     for (int i = 0; i < keys.size(); ++i) FieldByName(keys[i])->SetValue(keyValues.value(i));
     return;
   }
-  m_editBuffer[field->m_bufferIndex] = field->Convert(value);
+  QVariant converted = field->Convert(value);
+  // A bound holds for every write; a row stored before it was declared keeps its own value.
+  if (field->HasBounds() && !(state == dsEdit && converted == GetOldValue(field))) field->CheckBounds(converted);
+  m_editBuffer[field->m_bufferIndex] = std::move(converted);
   if (field->FieldKind() == fkData) {
     m_modified = true;
     if (m_autoCalcFields && HasCalcFields()) CalculateFields(m_editBuffer);

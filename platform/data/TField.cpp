@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "platform/data/internal/DataImpl.h"
+#include "platform/data/StoredBounds.h"
 #include "platform/data/TDataSet.h"
 
 namespace {
@@ -27,6 +28,16 @@ QDateTime FromDays(double days) {
 }
 
 bool IsNumberVariant(const QVariant& v) { return dataimpl::IsNumeric(v, false); }
+
+// A text written as a number ("-12", "3,5", "1e400"), whatever its size: one that still does not
+// read is too large or too small for its type, not a slip of letters.
+bool LooksLikeNumber(const QString& text, bool whole) {
+  static const QRegularExpression integer(QStringLiteral("^[+-]?[0-9]+$"));
+  static const QRegularExpression real(QStringLiteral("^[+-]?([0-9]+([.,][0-9]*)?|[.,][0-9]+)([eE][+-]?[0-9]+)?$"));
+  return (whole ? integer : real).match(text.trimmed()).hasMatch();
+}
+
+QString BoundNumber(double v) { return QString::number(v, 'g', 15); }
 
 bool ParseDateTimeText(const QString& text, QDateTime* out) {
   const QString t = text.trimmed();
@@ -153,7 +164,37 @@ QString FormatDateTime(const QString& format, const QDateTime& value) {
 TField::TField(TDataSet* dataSet, const QString& fieldName, TFieldType dataType, int size,
                TFieldKind kind)
     : m_dataSet(dataSet), m_fieldName(fieldName), m_dataType(dataType), m_size(size), m_kind(kind) {
+  if (IsNumeric()) SetBoundsOf(fieldName);
   if (dataSet) dataSet->AddField(this);
+}
+
+void TField::SetBounds(double minimum, double maximum) {
+  m_bounded = true;
+  m_minValue = minimum;
+  m_maxValue = maximum;
+}
+
+bool TField::SetBoundsOf(const QString& column) {
+  const TStoredBound* bound = StoredBoundOf(column);
+  if (!bound) return false;
+  SetBounds(bound->Minimum, bound->Maximum);
+  return true;
+}
+
+void TField::RaiseOutOfRange(const QString& value, double minimum, double maximum) const {
+  const auto text = [this](double v) { return OnBoundText ? OnBoundText(v) : BoundNumber(v); };
+  DatabaseError(dataimpl::FieldMessage(
+      this, "_MsgErr_Data_Out_Of_Range", "%1 is not a valid value. The allowed range is %2 to %3.",
+      "_MsgErr_Data_Field_Out_Of_Range", "%2 is not a valid value for field '%1'. The allowed range is %3 to %4.",
+      {value, text(minimum), text(maximum)}));
+}
+
+void TField::CheckBounds(const QVariant& value) const {
+  if (!m_bounded || !value.isValid()) return;
+  constexpr double kTolerance = 1e-4;
+  const double v = value.toDouble();
+  if (v >= m_minValue - kTolerance && v <= m_maxValue + kTolerance) return;
+  RaiseOutOfRange(OnBoundText ? OnBoundText(v) : BoundNumber(v), m_minValue, m_maxValue);
 }
 
 TField::~TField() = default;
@@ -515,13 +556,25 @@ QVariant TField::ConvertText(const QString& text) const {
     case ftLargeint: {
       bool ok = false;
       const qlonglong i = t.startsWith(QLatin1Char('+')) ? t.mid(1).toLongLong(&ok) : t.toLongLong(&ok);
+      if (!ok && LooksLikeNumber(t, true)) {
+        if (m_bounded) RaiseOutOfRange(t, m_minValue, m_maxValue);
+        if (m_dataType == ftLargeint)
+          RaiseOutOfRange(t, double(std::numeric_limits<qint64>::min()), double(std::numeric_limits<qint64>::max()));
+        RaiseOutOfRange(t, m_dataType == ftSmallint ? -32768 : std::numeric_limits<int>::min(),
+                        m_dataType == ftSmallint ? 32767 : std::numeric_limits<int>::max());
+      }
       if (!ok) DatabaseError(dataimpl::Message("_MsgErr_Data_Not_Integer", "'%1' is not a valid integer value.", {text}));
       return Convert(QVariant::fromValue(i));
     }
     case ftFloat:
     case ftBCD: {
       double d = 0;
-      if (!ParseNumber(t, &d)) DatabaseError(dataimpl::Message("_MsgErr_Data_Not_Number", "'%1' is not a valid number.", {text}));
+      if (!ParseNumber(t, &d) || !std::isfinite(d)) {
+        if (!LooksLikeNumber(t, false))
+          DatabaseError(dataimpl::Message("_MsgErr_Data_Not_Number", "'%1' is not a valid number.", {text}));
+        if (m_bounded) RaiseOutOfRange(t, m_minValue, m_maxValue);
+        RaiseOutOfRange(t, -std::numeric_limits<double>::max(), std::numeric_limits<double>::max());
+      }
       return d;
     }
     case ftBoolean: {

@@ -122,6 +122,25 @@ class TField {
   int Tag() const { return m_tag; }
   void SetTag(int tag) { m_tag = tag; }
 
+  // The values a numeric field takes. A field named after a stored column gets the column's
+  // bound (StoredBounds.h) when it is made; a field that holds a stored column under another
+  // name takes it with SetBoundsOf. Every write outside them is refused (1e-4 tolerance; a
+  // value equal to the record's stored one passes, so that old rows still load), in the user's
+  // language naming the range; the earlier value stays.
+  void SetBounds(double minimum, double maximum);
+  bool SetBoundsOf(const QString& column);
+  void ClearBounds() { m_bounded = false; }
+  bool HasBounds() const { return m_bounded; }
+  double MinValue() const { return m_minValue; }
+  double MaxValue() const { return m_maxValue; }
+  // How a bound's end is written in the refusal, for a field shown in another unit than it
+  // stores (the stored number by default).
+  std::function<QString(double value)> OnBoundText;
+  // Raises the refusal when the value (already converted to the field's type) is outside.
+  void CheckBounds(const QVariant& value) const;
+  // The refusal of a value out of the range, named with the field's bound texts.
+  [[noreturn]] void RaiseOutOfRange(const QString& value, double minimum, double maximum) const;
+
   // Lookup fields: KeyFields of this dataset matched against LookupKeyFields of
   // LookupDataSet give LookupResultField.
   const QString& KeyFields() const { return m_keyFields; }
@@ -180,6 +199,9 @@ class TField {
   bool m_readOnly = false;
   bool m_emptyAsNull = true;
   int m_tag = 0;
+  bool m_bounded = false;
+  double m_minValue = 0;
+  double m_maxValue = 0;
   QString m_keyFields;
   // A lookup field's names resolved to fields, for as long as neither dataset's field list
   // changes (built and used by TDataSet::LookupValue).

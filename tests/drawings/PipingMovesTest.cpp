@@ -3,6 +3,8 @@
 // and the values a label edit accepts.
 #include <gtest/gtest.h>
 
+#include "platform/data/StoredBounds.h"
+
 #include <QPoint>
 #include <QTimer>
 
@@ -341,6 +343,19 @@ TEST(PipingMovesTest, LabelEditLimits) {
   for (const Case& c : cases) {
     const qvtest::ScopedLocale locale(c.locale);
     EXPECT_EQ(LabelEditAccepted(c.label, c.text), c.accepted) << c.locale << " " << c.label << " " << c.text;
+  }
+  // The label's ends are the stored pipe's, read from where they are declared.
+  const qvtest::ScopedLocale english("en_US");
+  for (const auto& [label, column] : {std::pair{2, "DI_PIPING_LENGTH"}, std::pair{3, "DI_PIPING_HEIGHT"}}) {
+    const TStoredBound* b = StoredBoundOf(QString::fromLatin1(column));
+    ASSERT_NE(b, nullptr) << column;
+    const auto text = [](double v) { return QString::number(v, 'g', 15); };
+    EXPECT_TRUE(LabelEditAccepted(label, text(b->Minimum))) << column;
+    EXPECT_TRUE(LabelEditAccepted(label, text(b->Maximum))) << column;
+    EXPECT_TRUE(LabelEditAccepted(label, text(b->Maximum + 5e-5))) << column;
+    EXPECT_FALSE(LabelEditAccepted(label, text(b->Minimum - 1e-3))) << column;
+    EXPECT_FALSE(LabelEditAccepted(label, text(b->Maximum + 1e-3))) << column;
+    EXPECT_FALSE(LabelEditAccepted(label, QStringLiteral("1e400"))) << column;
   }
 }
 

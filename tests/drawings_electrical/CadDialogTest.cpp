@@ -10,6 +10,7 @@
 #include <QScopeGuard>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -18,14 +19,19 @@
 #include "app/uDataModule_Reference.h"
 #include "app/uManager.h"
 #include "app/uProjectFolders.h"
+#include "app/uTextOr.h"
+#include "app/ui/uApplication.h"
 #include "drawings/electrical/uForm_CAD_Export.h"
+#include "platform/data/DB.h"
 #include "platform/data/TField.h"
 #include "platform/data/TMemTable.h"
 #include "platform/i18n/LangManager.h"
+#include "platform/sys/ErrorBoundary.h"
 #include "tests/support/AppDbFixture.h"
 #include "tests/support/CoreServicesStub.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/GridClicks.h"
+#include "tests/support/MessageDialogAnswerer.h"
 #include "tests/support/ProgramFolders.h"
 #include "tests/support/TestManager.h"
 #include "tests/support/UserGestures.h"
@@ -393,6 +399,96 @@ TEST_F(CadDialog, ButtonsAndMessagesSpeakTheUsersLanguage) {
     services.Informations.clear();
     dialog->AA_Button_Save_To_FileClick();
     EXPECT_EQ(services.Informations, QStringList{QString::fromUtf8(c.written) + '\n' + out});
+  }
+}
+
+// A quantity too large for a number typed into its cell as a user types it (a click on the cell,
+// the keys, Return), with the program's own error dialog: refused once, in the user's language,
+// naming the range; the cell keeps its earlier quantity, and SAVE TO FILE then exports it and
+// CLOSE closes, without a word more.
+TEST_F(CadDialog, AQuantityPastItsRangeIsRefusedOnceAndTheDialogWorksOn) {
+  const sys::TErrorBoundary previous = sys::SetErrorBoundary(&ShowException);
+  const auto boundary = qScopeGuard([previous] { sys::SetErrorBoundary(previous); });
+  const qvtest::ShippedLanguages languages;
+  i18n::TLanguageManager& lang = *languages;
+  const auto english = qScopeGuard([&lang] { lang.SetLanguageID(i18n::DefaultLanguageID); });
+  // The data layer's texts in the user's language, as the started program has them.
+  SetDataTexts(&TextOr);
+  const auto dataTexts = qScopeGuard([] { SetDataTexts(nullptr); });
+  qvtest::MessageDialogAnswerer dialogs;
+  const struct {
+    quint32 id;
+    const char* said;
+  } cases[] = {
+      {i18n::DefaultLanguageID, "99999999999999999999 is not a valid value. The allowed range is 0 to 64."},
+      {1036, "99999999999999999999 n'est pas une valeur valable. Les valeurs permises vont de 0 à 64."},
+      {1031, "99999999999999999999 ist kein gültiger Wert. Erlaubt sind Werte von 0 bis 64."}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    ASSERT_TRUE(lang.SetLanguageID(c.id));
+    delete dialog.data();
+    dialog = TForm_Ancestor::CreateWithParams<TForm_CAD_Export>(qApp, nullptr);
+    dialog->DrawingId = 1;
+    opened.clear();
+    dialog->OpenListFile = [this](const QString& f) { opened << f; };
+    dialog->OptionsFor = [this](const QString& cadDir) {
+      TCadExportOptions o;
+      o.CadDir = cadDir;
+      o.MakeFolder = [this] {
+        QDir().mkpath(out);
+        return out;
+      };
+      o.ListFileName = "A_CAD_Export.txt";
+      return o;
+    };
+    {
+      qvtest::ProgramFolders program(manager);
+      dialog->PrepareDialog();
+    }
+    // Shown as the program shows it, modal; the gestures are posted into its loop.
+    bool ran = false;
+    QTimer::singleShot(0, dialog, [&] {
+      const auto leave = qScopeGuard([&] {
+        if (dialog && dialog->isVisible()) dialog->done(0);
+      });
+      // Its controls shown as the main window shows a dialog's controls.
+      for (QWidget* w : std::initializer_list<QWidget*>{dialog->AA_DBGrid_OU, dialog->AA_DBGrid_IU, dialog->AA_DBGrid_CH,
+                                                       dialog->AA_DBGrid_DK, dialog->AA_Button_Save_To_File,
+                                                       dialog->AA_Button_OK})
+        w->show();
+      ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+      ASSERT_TRUE(qvtest::TimersFired({&dialog->Timer_SetFocus}));
+      TMemTable* t = dialog->kbmMemTable_IU;
+      ASSERT_TRUE(t->Locate("FI_CODE", "QJX-1.0KVL3"));
+      TAA_DBGrid* grid = dialog->AA_DBGrid_IU;
+      dialogs.Texts.clear();
+      qvtest::UserClick(grid->viewport(), qvtest::GridCellPoint(grid, "FI_QUANTITY", t->RecNo()));
+      // F2 opens the cell's editor with its text; Backspace takes the text away.
+      qvtest::UserWindowKey(grid, Qt::Key_F2);
+      QApplication::processEvents();
+      for (int i = 0; i < 24; ++i) qvtest::UserWindowKey(grid, Qt::Key_Backspace);
+      qvtest::UserType(grid, "99999999999999999999");
+      qvtest::UserWindowKey(grid, Qt::Key_Return);
+      QApplication::processEvents();
+      EXPECT_EQ(dialogs.Texts, QStringList{QString::fromUtf8(c.said)});
+      EXPECT_EQ(Quantity(t, "QJX-1.0KVL3"), 3);
+      dialogs.Texts.clear();
+      services.Informations.clear();
+      qvtest::UserClick(dialog->AA_Button_Save_To_File);
+      QApplication::processEvents();
+      EXPECT_TRUE(dialogs.Texts.isEmpty()) << dialogs.Texts.join('|').toStdString();
+      EXPECT_EQ(dialog->LastResult.Status, TCadExportResult::TStatus::Done);
+      EXPECT_EQ(opened, QStringList{dialog->LastResult.ListFile});
+      QFile list(dialog->LastResult.ListFile);
+      EXPECT_TRUE(list.open(QIODevice::ReadOnly) && list.readAll().contains("QJX-1.0KVL3;3;")) << dialog->LastResult.ListFile.toStdString();
+      qvtest::UserClick(dialog->AA_Button_OK);
+      QApplication::processEvents();
+      EXPECT_TRUE(dialogs.Texts.isEmpty()) << dialogs.Texts.join('|').toStdString();
+      ran = true;
+    });
+    dialog->exec();
+    EXPECT_TRUE(ran);
+    EXPECT_TRUE(dialog.isNull() || !dialog->isVisible());
   }
 }
 

@@ -15,6 +15,7 @@
 #include "Comp/AA_DBControls/AA_DBGrid.h"
 #include "Comp/ui/AA_ButtonEx.h"
 #include "Comp/ui/AA_StdControls.h"
+#include "app/ui/uApplication.h"
 #include "app/ui/uSharedVariables.h"
 #include "app/ui/uUiServices.h"
 #include "platform/data/DataSetGuards.h"
@@ -25,9 +26,11 @@
 #include "drawings/electrical/uForm_Electrical_Drawing_2.h"
 #include "canvas/AA_DrawingManager.h"
 #include "platform/i18n/LangManager.h"
+#include "platform/sys/ErrorBoundary.h"
 #include "tests/drawings/DrawingDocumentFixture.h"
 #include "tests/support/DoubleClickSites.h"
 #include "tests/support/GridClicks.h"
+#include "tests/support/MessageDialogAnswerer.h"
 #include "tests/support/ProgramFolders.h"
 #include "tests/support/TestManager.h"
 #include "tests/support/ShippedLanguages.h"
@@ -309,6 +312,75 @@ TEST_F(ControlPage, SplitSystemLengthAndHeightEditedIntoTheDocument) {
   t->Post();
   ASSERT_TRUE(items->Locate("DI_ID", id));
   EXPECT_DOUBLE_EQ(items->FieldByName("DI_PIPING_HEIGHT")->AsFloat(), 3.5);
+}
+
+// A split system's pipe typed into the properties grid as a user types it (a click on the cell,
+// the keys, Return), with the program's own error dialog: a length or height past the pipe's
+// bounds is refused once, in a message that names the range; the cell, the unit's row and the
+// drawing keep the earlier value, nothing is saved, and a good value is taken at once after.
+TEST_F(ControlPage, SplitSystemPipeTypedPastItsBoundsIsRefusedAndTheEarlierValueKept) {
+  const sys::TErrorBoundary previous = sys::SetErrorBoundary(&ShowException);
+  const auto boundary = qScopeGuard([previous] { sys::SetErrorBoundary(previous); });
+  qvtest::MessageDialogAnswerer dialogs;
+  ElectricalDrawingServices().SplitSystemMode = [](TDrawingObject*) { return true; };
+  page->Document()->Document().Bit8 = true;
+  page->AA_ButtonEx_Prop->OnClick(page->AA_ButtonEx_Prop);
+  TForm_Electrical_Drawing_2_Properties* popup = Form_Electrical_Drawing_2_Properties;
+  ASSERT_NE(popup, nullptr);
+  TAA_DBGrid* grid = popup->AA_DBGrid_Data;
+  TMemTable* t = page->Properties();
+  TMemTable* items = page->Document()->Document().Items();
+  t->First();
+  const int id = t->FieldByName("DI_ID")->AsInteger();
+  ASSERT_TRUE(items->Locate("DI_ID", id));
+  const double length = items->FieldByName("DI_PIPING_LENGTH")->AsFloat();
+  const double height = items->FieldByName("DI_PIPING_HEIGHT")->AsFloat();
+  const auto type = [&](const char* field, const QString& text) {
+    ASSERT_TRUE(t->Locate("DI_ID", id));
+    qvtest::UserClick(grid->viewport(), qvtest::GridCellPoint(grid, QString::fromLatin1(field), t->RecNo()));
+    // F2 opens the cell's editor with its text; Backspace takes the text away.
+    qvtest::UserWindowKey(grid, Qt::Key_F2);
+    QApplication::processEvents();
+    for (int i = 0; i < 24; ++i) qvtest::UserWindowKey(grid, Qt::Key_Backspace);
+    QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : grid;
+    qvtest::UserType(focus, text);
+    qvtest::UserWindowKey(QApplication::focusWidget() ? QApplication::focusWidget() : grid, Qt::Key_Return);
+    QApplication::processEvents();
+  };
+  const struct {
+    const char* field;
+    const char* typed;
+    const char* range;  // as the message names it
+  } refused[] = {{"FI_LENGTH", "-40", "0 to 500"},      {"FI_LENGTH", "9999", "0 to 500"},
+                 {"FI_LENGTH", "100000", "0 to 500"},   {"FI_HEIGHT", "-5000", "-100 to 100"},
+                 {"FI_HEIGHT", "250", "-100 to 100"}};
+  for (const auto& c : refused) {
+    SCOPED_TRACE(std::string(c.field) + " " + c.typed);
+    dialogs.Texts.clear();
+    type(c.field, QString::fromLatin1(c.typed));
+    ASSERT_EQ(dialogs.Texts.size(), 1) << dialogs.Texts.join('|').toStdString();
+    EXPECT_TRUE(dialogs.Texts[0].contains(QLatin1String(c.range))) << dialogs.Texts[0].toStdString();
+    ASSERT_TRUE(items->Locate("DI_ID", id));
+    EXPECT_DOUBLE_EQ(items->FieldByName("DI_PIPING_LENGTH")->AsFloat(), length);
+    EXPECT_DOUBLE_EQ(items->FieldByName("DI_PIPING_HEIGHT")->AsFloat(), height);
+    ASSERT_TRUE(t->Locate("DI_ID", id));
+    EXPECT_DOUBLE_EQ(t->FieldByName("FI_LENGTH")->AsFloat(), length);
+    EXPECT_DOUBLE_EQ(t->FieldByName("FI_HEIGHT")->AsFloat(), height);
+  }
+  {
+    TDrawingDocument reread;
+    reread.LoadDrawing(1, 0, false, 1);
+    ASSERT_TRUE(reread.Items()->Locate("DI_ID", id));
+    EXPECT_DOUBLE_EQ(reread.Items()->FieldByName("DI_PIPING_LENGTH")->AsFloat(), length);
+    EXPECT_DOUBLE_EQ(reread.Items()->FieldByName("DI_PIPING_HEIGHT")->AsFloat(), height);
+  }
+  dialogs.Texts.clear();
+  type("FI_LENGTH", QStringLiteral("500"));
+  type("FI_HEIGHT", QStringLiteral("-100"));
+  EXPECT_TRUE(dialogs.Texts.isEmpty()) << dialogs.Texts.join('|').toStdString();
+  ASSERT_TRUE(items->Locate("DI_ID", id));
+  EXPECT_DOUBLE_EQ(items->FieldByName("DI_PIPING_LENGTH")->AsFloat(), 500);
+  EXPECT_DOUBLE_EQ(items->FieldByName("DI_PIPING_HEIGHT")->AsFloat(), -100);
 }
 
 TEST_F(ControlPage, PropertiesReadOnlyOutsideSplitSystems) {

@@ -1,21 +1,26 @@
 // The room load calculation and the model editor on a fresh user database with the catalogue,
 // driven through their widgets.
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QSpinBox>
 
 #include <gtest/gtest.h>
 
 #include "Comp/grids/AA_GridEditors.h"
 #include "Comp/ui/AA_ButtonEx.h"
+#include "app/ui/uApplication.h"
 #include "platform/data/TMemTable.h"
+#include "platform/sys/ErrorBoundary.h"
 #include "selection/uDataModule_Load_Calculation.h"
 #include "selection/uSelection_Sql.h"
 #include "selection_ui/uForm_selection_Load_Calculation.h"
 #include "selection_ui/uForm_selection_Load_Calculation_model.h"
 #include "tests/selection_dialogs/DialogFixture.h"
+#include "tests/support/MessageDialogAnswerer.h"
 #include "tests/support/ScopedLocale.h"
 #include "tests/support/UserGestures.h"
 #include "tests/support/Waits.h"
@@ -101,6 +106,40 @@ TEST_F(RoomLoadTest, MeasuresGiveTheRoomTotalsInKilowatts) {
   EXPECT_DOUBLE_EQ(totals.HeatingKw, 1);
   EXPECT_DOUBLE_EQ(totals.CoolingKw, 2);
   EXPECT_EQ(committed("SELECT R3_COOLING_CAPACITY FROM LOAD_CALCULATION_3_ROOM WHERE RO_ID = 1").toDouble(), 2000);
+}
+
+// A negative measure, with the program's own error dialog: refused once, naming the range; the
+// room keeps its earlier measure and totals, and OK hands the line no negative load and stores
+// none.
+TEST_F(RoomLoadTest, ANegativeMeasureIsRefusedAndNoNegativeLoadIsHanded) {
+  const sys::TErrorBoundary previous = sys::SetErrorBoundary(&ShowException);
+  const auto boundary = qScopeGuard([previous] { sys::SetErrorBoundary(previous); });
+  MessageDialogAnswerer dialogs;
+  const int result = open([&dialogs](TForm_selection_Load_Calculation* d) {
+    d->JvSpinEdit_Cooling_Indoor->setMaximum(30);
+    typeInto(d->JvSpinEdit_Cooling_Indoor, 28);
+    typeMeasure(d, "20");
+    dialogs.Texts.clear();
+    ClickCell(d->AA_DBGrid_Visu_Room, "R3_SURFACE", 1);
+    // F2 opens the cell's editor with its text; Backspace takes the text away.
+    QTest::keyClick(Focused(d->AA_DBGrid_Visu_Room), Qt::Key_F2);
+    for (int i = 0; i < 8; ++i) QTest::keyClick(Focused(d->AA_DBGrid_Visu_Room), Qt::Key_Backspace);
+    QTest::keyClicks(Focused(d->AA_DBGrid_Visu_Room), "-20");
+    QTest::keyClick(Focused(d->AA_DBGrid_Visu_Room), Qt::Key_Tab);
+    QApplication::processEvents();
+    ASSERT_EQ(dialogs.Texts.size(), 1) << dialogs.Texts.join('|').toStdString();
+    EXPECT_TRUE(dialogs.Texts[0].startsWith(QLatin1String("-20 ")) && dialogs.Texts[0].contains(QLatin1String("100000")))
+        << dialogs.Texts[0].toStdString();
+    EXPECT_EQ(d->Label_Tot_Cool->text(), "2000.00");
+    EXPECT_EQ(d->Label_Tot_Heat->text(), "1000.00");
+    Click(d->AA_Button_OK);
+  });
+  ASSERT_EQ(result, 1);
+  const auto totals = infos.Result<TRoomLoadTotals>(0);
+  EXPECT_DOUBLE_EQ(totals.CoolingKw, 2);
+  EXPECT_DOUBLE_EQ(totals.HeatingKw, 1);
+  EXPECT_EQ(committed("SELECT MIN(R3_COOLING_CAPACITY) FROM LOAD_CALCULATION_3_ROOM WHERE RO_ID = 1").toDouble(), 2000);
+  EXPECT_EQ(committed("SELECT MIN(R3_HEATING_CAPACITY) FROM LOAD_CALCULATION_3_ROOM WHERE RO_ID = 1").toDouble(), 1000);
 }
 
 // On a German desktop a measure is typed with a comma and the totals read with one.

@@ -95,6 +95,56 @@ TEST_F(IndoorGridEntriesTest, AddingARoomStoresTheLineBeingEditedFirst) {
   }
 }
 
+// Loads typed into the by-load grid as a user types them (a click on the cell, the keys, Return),
+// with the program's own error dialog: a negative load, a megawatt, and numbers too large or too
+// small for a load are refused once, naming the range in watts; the line keeps its earlier load,
+// shown and stored; a good load is taken at once after.
+TEST_F(IndoorGridEntriesTest, LoadsPastTheirRangeAreRefusedAndTheEarlierLoadKept) {
+  const sys::TErrorBoundary previous = sys::SetErrorBoundary(&ShowException);
+  const auto boundary = qScopeGuard([previous] { sys::SetErrorBoundary(previous); });
+  enter(1, 1);
+  ASSERT_TRUE(goToRoomLine(0));
+  lineId = lines()->FieldByName("IS_ID")->AsInteger();
+  const auto type = [this](const char* field, const QString& text) {
+    ASSERT_TRUE(lines()->Locate("IS_ID", lineId));
+    // The cell reached with the keys: Home, then Right until the load's column.
+    TAA_DBGrid* g = grid();
+    qvtest::UserWindowKey(g, Qt::Key_Home, {}, g);
+    for (int i = 0; i < g->Columns().Count() && g->GetSelectedField() &&
+                    g->GetSelectedField()->FieldName() != QLatin1String(field);
+         ++i)
+      qvtest::UserWindowKey(g, Qt::Key_Right, {}, g);
+    ASSERT_EQ(g->GetSelectedField() ? g->GetSelectedField()->FieldName() : QString(), QLatin1String(field));
+    // F2 opens the cell's editor with its text; Backspace takes the text away.
+    qvtest::UserWindowKey(g, Qt::Key_F2);
+    QApplication::processEvents();
+    for (int i = 0; i < 24; ++i) qvtest::UserWindowKey(g, Qt::Key_Backspace);
+    QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : g;
+    qvtest::UserType(focus, text);
+    qvtest::UserWindowKey(QApplication::focusWidget() ? QApplication::focusWidget() : grid(), Qt::Key_Return);
+    QApplication::processEvents();
+  };
+  const QString stored = QStringLiteral("SELECT %1 FROM INDOOR_UNIT_SELECTION WHERE IS_ID = %2");
+  for (const char* field : {"IS_HEAT_LOAD"}) {
+    SCOPED_TRACE(field);
+    type(field, QStringLiteral("3000"));
+    ASSERT_EQ(shown(field), "3000") << dialogs.join('|').toStdString();
+    for (const char* typed : {"-3500", "1e9", "99999999999", "1e400", "1e-9", "200001"}) {
+      SCOPED_TRACE(typed);
+      dialogs.clear();
+      type(field, QString::fromLatin1(typed));
+      ASSERT_EQ(dialogs.size(), 1) << dialogs.join('|').toStdString();
+      EXPECT_TRUE(dialogs[0].contains(QLatin1String("200000"))) << dialogs[0].toStdString();
+      EXPECT_EQ(shown(field), "3000");
+      EXPECT_NEAR(committed(stored.arg(QLatin1String(field)).arg(lineId)).toDouble(), 3.0, 1e-9);
+    }
+    dialogs.clear();
+    type(field, QStringLiteral("200000"));
+    EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join('|').toStdString();
+    EXPECT_EQ(shown(field), "200000");
+  }
+}
+
 // The unit-type list shows pictures: each row's tool-tip names its type, and so does the cell.
 TEST_F(IndoorGridEntriesTest, TheTypePicturesAreNamed) {
   enter(2, 1);

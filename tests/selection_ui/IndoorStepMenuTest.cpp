@@ -279,13 +279,18 @@ TEST_F(RoomLoadFromStepTest, TheRoomDialogCancelsAndKeepsWhateverTheModelEditorD
       });
       if (c.roomRestore) press(d->AA_Button_Restore_From_Model);  // the question: Yes
       press(d->AA_Button_Edit_Model);
+      // A summer's outdoor temperature: the stored selection has none, and 0 °C would give a
+      // negative cooling load, which no line takes.
+      d->JvSpinEdit_Cooling_Outdoor->setFocus();
+      d->JvSpinEdit_Cooling_Outdoor->selectAll();
+      QTest::keyClicks(d->JvSpinEdit_Cooling_Outdoor, "35");
+      QTest::keyClick(d->JvSpinEdit_Cooling_Outdoor, Qt::Key_Tab);
       qvtest::ClickGridCell(d->AA_DBGrid_Visu_Room, "R3_SURFACE", 1);
       QWidget* editor = QApplication::focusWidget() ? QApplication::focusWidget() : d->AA_DBGrid_Visu_Room;
       QTest::keyClicks(editor, "30");
       QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : editor, Qt::Key_Tab);
       EXPECT_TRUE(qvtest::TimersFired({d->Timer_Calc_Load}));
       cooling = d->Label_Tot_Cool->text().toDouble();
-      // The stored selection has no design temperatures: 0 °C outside gives a factor of -0.05.
       expected = 30 * 100 * TDataModule_Load_Calculation::CoolingTemperatureFactor(d->JvSpinEdit_Cooling_Outdoor->value());
       press(c.roomOk ? d->AA_Button_OK : d->AA_Button_Cancel);
       closed = !d->isVisible();

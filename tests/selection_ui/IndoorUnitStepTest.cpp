@@ -9,8 +9,10 @@
 
 #include "Comp/AA_DBControls/AA_DBGridEdit.h"
 #include "app/uManager.h"
+#include "app/ui/uApplication.h"
 #include "app/ui/uProgressPanel.h"
 #include "platform/i18n/LangManager.h"
+#include "platform/sys/ErrorBoundary.h"
 #include "platform/sys/ShutdownWatcher.h"
 
 #include "tests/selection_ui/IndoorStepFixture.h"
@@ -241,7 +243,8 @@ TEST_F(IndoorStepTest, LoadsAreTypedInWatts) {
   struct Case {
     const char* typed;
     QVariant stored;
-  } cases[] = {{"1500", 1.5}, {"1499.6", 1.499}, {"0.4", QVariant()}, {"2750", 2.75}, {"0", QVariant()}};
+  // Less than a watt but not none is refused: the line keeps its earlier load.
+  } cases[] = {{"1500", 1.5}, {"1499.6", 1.499}, {"0.4", 1.499}, {"2750", 2.75}, {"0", QVariant()}};
   for (const Case& c : cases) {
     ASSERT_TRUE(lines()->Locate("IS_ID", line));
     typeInto("IS_HEAT_LOAD", QString::fromLatin1(c.typed));
@@ -369,6 +372,69 @@ TEST_F(IndoorStepTest, AUnitCountNoOutdoorUnitTakesIsRefusedInTheUsersLanguage) 
   EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join('|').toStdString();
   EXPECT_EQ(storedLines(room), most);
   EXPECT_EQ(committed(QStringLiteral("SELECT RO_NUMBER_OF_IU FROM ROOM WHERE RO_ID = %1").arg(room)).toInt(), most);
+}
+
+// The same count typed as a user types it, with the program's own error dialog in place: a click
+// on the cell, the keys, Return. The room's message is the only one said, in the user's
+// language; no error of the data comes before it, and the line takes a good count at once after.
+TEST_F(IndoorStepTest, AUnitCountPastTheMostTypedInTheCellSaysOnlyWhy) {
+  const sys::TErrorBoundary previous = sys::SetErrorBoundary(&ShowException);
+  const auto boundary = qScopeGuard([previous] { sys::SetErrorBoundary(previous); });
+  auto& lang = i18n::LangManager();
+  lang.ScanForLangFiles(QStringLiteral(QV_LANGUAGE_DIR));
+  const auto english = qScopeGuard([&lang] { lang.SetLanguageID(i18n::DefaultLanguageID); });
+  enter(2, 1);
+  ASSERT_TRUE(goToRoomLine(0));
+  const int room = lines()->FieldByName("RO_ID")->AsInteger();
+  const struct {
+    quint32 id;
+    const char* said;
+  } cases[] = {{i18n::DefaultLanguageID, "A room takes 1 to 64 indoor units: no outdoor unit takes more."},
+               {1036, "Une pièce reçoit de 1 à 64 unités intérieures : aucune unité extérieure n'en accepte davantage."},
+               {1031, "Ein Raum erhält 1 bis 64 Innengeräte: Kein Außengerät versorgt mehr."}};
+  // The message dialog takes the keyboard as the window manager gives it to a new window: the
+  // grid loses it while the count is being written.
+  answerer.Default = [](TMessageForm& dialog) {
+    QApplication::setActiveWindow(&dialog);
+    dialog.activateWindow();
+    dialog.setFocus();
+    QApplication::processEvents();
+    dialog.done(mrOk);
+  };
+  const auto typeCount = [this](const QString& count) {
+    TAA_DBGrid* g = grid();
+    // The cell reached with the keys: Home, then Right until the count's column.
+    qvtest::UserWindowKey(g, Qt::Key_Home, {}, g);
+    for (int i = 0; i < g->Columns().Count() && g->GetSelectedField() &&
+                    g->GetSelectedField()->FieldName() != QLatin1String("RO_NUMBER_OF_IU");
+         ++i)
+      qvtest::UserWindowKey(g, Qt::Key_Right, {}, g);
+    ASSERT_EQ(g->GetSelectedField() ? g->GetSelectedField()->FieldName() : QString(), "RO_NUMBER_OF_IU");
+    // F2 opens the cell's editor with its text; Backspace takes the text away.
+    qvtest::UserWindowKey(g, Qt::Key_F2);
+    QApplication::processEvents();
+    for (int i = 0; i < 24; ++i) qvtest::UserWindowKey(g, Qt::Key_Backspace);
+    QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : g;
+    qvtest::UserType(focus, count);
+    qvtest::UserWindowKey(QApplication::focusWidget() ? QApplication::focusWidget() : g, Qt::Key_Return);
+    QApplication::processEvents();
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    ASSERT_TRUE(lang.SetLanguageID(c.id));
+    dialogs.clear();
+    ASSERT_TRUE(lines()->Locate("RO_ID", room));
+    typeCount(QStringLiteral("4500"));
+    EXPECT_EQ(dialogs, QStringList{QString::fromUtf8(c.said)});
+    EXPECT_EQ(storedLines(room), 1);
+    EXPECT_EQ(lines()->FieldByName("RO_NUMBER_OF_IU")->AsInteger(), 1);
+    EXPECT_EQ(committed(QStringLiteral("SELECT RO_NUMBER_OF_IU FROM ROOM WHERE RO_ID = %1").arg(room)).toInt(), 1);
+  }
+  dialogs.clear();
+  ASSERT_TRUE(lines()->Locate("RO_ID", room));
+  typeCount(QStringLiteral("2"));
+  EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join('|').toStdString();
+  EXPECT_EQ(storedLines(room), 2);
 }
 
 // Making a room's lines shows its progress in the window, and SIGTERM meanwhile stops it with the

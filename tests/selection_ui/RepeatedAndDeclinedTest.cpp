@@ -33,7 +33,7 @@ class SelectionModeTest : public SelectionUiTest {
          "INSERT INTO GROUPS (GR_ID, GR_SHORT_NAME, GR_SORT_ORDER, GR_CALCULATED) VALUES (1, 'West', 1, 0)",
          QStringLiteral("INSERT INTO INDOOR_UNIT_SELECTION (IS_ID, RO_ID, GR_ID, IS_TECHNOLOGY_CATEGORY, IS_IU_TYPE, "
                         "IS_IU_CODE, IS_POWER_MODE, IS_HEAT_LOAD, IS_TOTAL_COOLING_LOAD, IS_RC_CODE) VALUES (1, 1, "
-                        "%1, 'VRF2PKVL', 'QJX', 'QJX-2.0KVL3', 2, 1500, 2000, 'RC-1')")
+                        "%1, 'VRF2PKVL', 'QJX', 'QJX-2.0KVL3', 2, 1.5, 2, 'RC-1')")
              .arg(grouped ? "1" : "NULL"),
          "SET GENERATOR SELECTION_ID TO 10", "SET GENERATOR GROUPS_ID TO 10"});
   }
@@ -80,7 +80,7 @@ TEST_F(SelectionModeTest, AClickOnTheChosenModeDoesNothing) {
     EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join(" | ").toStdString();
     EXPECT_EQ(line("IS_IU_CODE"), "QJX-2.0KVL3");
     EXPECT_EQ(line("IS_POWER_MODE"), "2");
-    EXPECT_EQ(line("IS_HEAT_LOAD").toDouble(), 1500);
+    EXPECT_EQ(line("IS_HEAT_LOAD").toDouble(), 1.5);
     EXPECT_EQ(line("IS_RC_CODE"), "RC-1");
     EXPECT_EQ(groupings(), 1);
     ASSERT_TRUE(page->Save(false));
