@@ -679,6 +679,7 @@ void TDataSet::Open() {
       try {
         InternalClose();
       } catch (...) {
+        // The open's own failure is the one passed on.
       }
     }
     ClearRecords();
@@ -730,6 +731,7 @@ void TDataSet::Close() {
     try {
       InternalClose();
     } catch (...) {
+      // The notice's failure is the one passed on.
     }
     dropRecords();
     throw;
@@ -1215,6 +1217,7 @@ TDataSet::TRecord* TDataSet::FindRecord(const std::vector<TField*>& fields, cons
     try {
       v = f->Holds(values[i]) ? values[i] : f->Convert(values[i]);
     } catch (const EDatabaseError&) {
+      // A value the field cannot hold finds no record.
       return nullptr;
     }
     if (!KeyFitsField(f, values[i])) return nullptr;
@@ -1835,6 +1838,7 @@ void TDataSet::PrepareMasterValues() {
     try {
       v = df->Convert(v);
     } catch (const EDatabaseError&) {
+      // A master value the detail field cannot hold filters as it is: no row matches.
     }
     m_masterValues << v;
   }
