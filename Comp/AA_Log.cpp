@@ -102,6 +102,7 @@ void TAA_Log::AppendLineSafe(const QString& line) {
   try {
     AppendLine(line);
   } catch (...) {
+    // The log must never break what it records; nothing else could say it.
   }
 }
 

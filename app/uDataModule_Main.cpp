@@ -211,6 +211,7 @@ bool TDataModule_Main::ConnectDatabase(TIBDatabase* database, const QString& ali
         CoreServices().ShowError(manager->GetText(headline) + QStringLiteral("\r\n\r\n") + kept);
       }
     } catch (const EIBError& e) {
+      // Kept for the one message said above, with every host's failure.
       kept += QStringLiteral("\r\n") + failure(e);
     }
   }
@@ -251,6 +252,7 @@ std::unique_ptr<TIBDatabase> attachedLocally(const QString& alias, const QString
   try {
     database->Open();
   } catch (const std::exception&) {
+    // The caller says the database that does not open.
     return nullptr;
   }
   return database;
@@ -272,6 +274,7 @@ TAttachAhead::TAttachAhead(std::function<bool()> loadClient, const QString& comm
     try {
       loaded_ = loadClient();
     } catch (...) {
+      // A client that does not load is said by the caller, which reads loaded_.
       loaded_ = false;
     }
     if (!loaded_ || !attach) return;

@@ -285,7 +285,8 @@ void TDataModule_Project::SetLastUsedStep(int step, bool force) {
   if (!force && stored >= step) return;
   if (revision->State() == dsBrowse) revision->Edit();
   field->SetAsInteger(step);
-  PostAndCommit(revision, true);
+  // Refused (a lock, a value the database will not take): said; the stored step stays.
+  (void)PostAndCommitOrSay(revision, true);
 }
 
 // ---- the project lock ----

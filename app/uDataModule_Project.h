@@ -123,10 +123,10 @@ class TDataModule_Project : public TDataModule_Ancestor {
   // gives false. On success the revisions are refreshed (level 1) or the project closed
   // (level 0) when the owner row went. The work stays in the user transaction for the caller
   // to commit. Ends with RefreshRevisionLookup in every case.
-  bool Delete(int level, int key, bool withOwnerRow);
+  [[nodiscard]] bool Delete(int level, int key, bool withOwnerRow);
   // The statements behind Delete, run in order under a savepoint of the user transaction;
   // false at the first failure (the savepoint undone, the error text in LastDeleteError).
-  bool DeleteRows(int level, int key, bool withOwnerRow);
+  [[nodiscard]] bool DeleteRows(int level, int key, bool withOwnerRow);
   QString LastDeleteError;
 
   // Makes project PR_ID current: IBQuery_Project, IBQuery_Revision and the label list open on

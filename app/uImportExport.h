@@ -95,14 +95,14 @@ class TImportExport {
   bool CreateFileFromTemplate(QString& fileName, const QString& format);
   // Writes the version row and the rows of the project (level 0) or revision (level 1) key
   // into a file made from the template of the format.
-  bool Export(int level, int key, const QString& format, const QString& fileName);
+  [[nodiscard]] bool Export(int level, int key, const QString& format, const QString& fileName);
   // Exports into a private temporary file and copies it onto the target.
-  bool ExportToFile(int level, int key, const QString& format, const QString& targetFileName);
+  [[nodiscard]] bool ExportToFile(int level, int key, const QString& format, const QString& targetFileName);
   // Brings a file's project (level 0, parentKey the user key) or revisions (level 1,
   // parentKey the project key) into the user database under new keys, in one transaction of
   // it: committed on success, nothing left on failure. The chosen file is never opened: a
   // private copy is checked, upgraded and read.
-  bool Import(int level, int parentKey, bool duplicate, const QString& fileName);
+  [[nodiscard]] bool Import(int level, int parentKey, bool duplicate, const QString& fileName);
   // Copies a project (parentKey: the user key) or revision (parentKey: the project key)
   // inside the user database: "_NameCopy" + " " + its label; a revision dated today.
   bool Duplicate(int level, int key, int parentKey);

@@ -169,6 +169,7 @@ QString TManager::GetText(const QString& key) const {
   try {
     return i18n::LangManager().GetConstant(key);
   } catch (...) {
+    // A key without text: the callers' fallback text shows.
     return QString();
   }
 }

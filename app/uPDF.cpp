@@ -245,6 +245,7 @@ QString TPDFManager::PdfProblem(const QString& fileName) {
     if (e.getErrorCode() == qpdf_e_password)
       return TextOr("_Text_Pdf_Password", "the PDF file is protected by a password");
   } catch (const std::exception&) {
+    // Any other failure: the file is taken as damaged, which the caller says.
   }
   return TextOr("_Text_Pdf_Damaged", "the PDF file is damaged or is no PDF");
 }

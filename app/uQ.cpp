@@ -1,9 +1,12 @@
 #include "app/uQ.h"
 
+#include <QDebug>
 #include <QHash>
 
+#include "app/uCoreServices.h"
 #include "app/uDataModule_Main.h"
 #include "app/uSQLRewrite.h"
+#include "app/uTextOr.h"
 #include "platform/ibx/IBDatabase.h"
 #include "platform/ibx/IBError.h"
 #include "platform/ibx/IBSQL.h"
@@ -60,6 +63,7 @@ QStringList planOf(TIBDatabase* db, const QString& sql, bool parameters = false)
     for (const QString& line : q.Plan().split(u'\n'))
       if (!line.trimmed().isEmpty()) lines << line.trimmed();
   } catch (const std::exception&) {
+    // No plan to show: the caller shows the statement without one.
     lines.clear();
   }
   q.Unprepare();
@@ -86,6 +90,7 @@ bool leadsAnIndex(TIBDatabase* db, const QString& table, const QString& column) 
     found = !q.Eof();
     q.Close();
   } catch (const std::exception&) {
+    // A column that cannot be looked up counts as missing, as the caller expects.
     found = false;
   }
   endStartedTransaction(transaction, started);
@@ -130,6 +135,7 @@ bool withQuery(TIBDatabase* db, const QString& sql, Fn&& fn, const QVariantMap& 
     fn(q);
     q.Close();
   } catch (const std::exception&) {
+    // The caller takes false for a statement that did not run.
     ok = false;
   }
   endStartedTransaction(transaction, started);
@@ -379,11 +385,22 @@ bool PostAndCommit(TIBQuery* query, bool retaining) {
     } catch (const std::exception&) {
       // the connection is gone; the server discards the work
     }
-    // A lost connection is no refused commit: it goes on to the handling that says it once and
-    // ends the program.
-    if (const auto* ib = dynamic_cast<const EIBError*>(&e); ib && ib->IsConnectionLost()) throw;
+    // A lost connection or a full disk is no refused commit: it goes on to the handling that
+    // says it once and ends the program.
+    if (const auto* ib = dynamic_cast<const EIBError*>(&e); ib && (ib->IsConnectionLost() || ib->IsDiskFull())) throw;
+    qWarning().noquote() << "A commit was refused and rolled back:" << e.what();
     return false;
   }
+}
+
+bool PostAndCommitOrSay(TIBQuery* query, bool retaining) {
+  if (PostAndCommit(query, retaining)) return true;
+  SayChangeNotSaved();
+  return false;
+}
+
+void SayChangeNotSaved() {
+  CoreServices().ShowError(TextOr("_MsgErr_Change_Not_Saved", "The database refused your last change: it was not saved."));
 }
 
 bool TSQLOptimizer::ExecSQL(const QString& sql, int& rows, TIBDatabase* database, TQ* query,

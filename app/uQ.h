@@ -17,12 +17,12 @@ class TQ : public TIBQuery {
   // Runs the statement in a transaction of its own and commits it; a failure rolls it
   // back. Called while the transaction runs, it commits or rolls back retaining.
   // A failure to start the transaction raises.
-  bool ExecInOwnTransaction(int& rows);
+  [[nodiscard]] bool ExecInOwnTransaction(int& rows);
   // Runs the statement in the running transaction, which its owner commits or rolls back.
-  bool ExecInTransaction(int& rows);
+  [[nodiscard]] bool ExecInTransaction(int& rows);
   // Runs the text in the running transaction when there is one, else in its own.
   // An empty text succeeds with -1 rows and touches no database.
-  bool ExecSQLText(const QString& sql, int& rows);
+  [[nodiscard]] bool ExecSQLText(const QString& sql, int& rows);
 
   // The message of the last failing statement run by the routines above.
   QString LastError;
@@ -46,12 +46,19 @@ class TSQL_User : public TQ {
 
 // Runs one statement on the connection (the user database when none is given).
 // The failure's message goes to *error when given.
-bool ExecuteSQL(const QString& sql, int& rows, TIBDatabase* database = nullptr, QString* error = nullptr);
+[[nodiscard]] bool ExecuteSQL(const QString& sql, int& rows, TIBDatabase* database = nullptr, QString* error = nullptr);
 
 // Posts a pending edit or insert of the query (a failing post raises), then commits its
-// transaction; a failing commit is rolled back the same way and gives false, except a lost
-// connection, which raises on.
-bool PostAndCommit(TIBQuery* query, bool retaining);
+// transaction; a failing commit is rolled back the same way and gives false (its reason on the
+// program's output), except a lost connection or a full disk, which raise on to the handling
+// that says them and ends the program.
+[[nodiscard]] bool PostAndCommit(TIBQuery* query, bool retaining);
+// Tells the user, in their language, that the database refused the last change (a false of
+// PostAndCommit where nothing else says it).
+void SayChangeNotSaved();
+// PostAndCommit whose refusal is said (SayChangeNotSaved): a page that stays or a step left
+// unrecorded tells the user why.
+[[nodiscard]] bool PostAndCommitOrSay(TIBQuery* query, bool retaining);
 
 // Runs a DELETE or UPDATE after putting the values of its IN sub-selects in their place;
 // for a SELECT tells whether it returns rows (leaving a given query open on the first).
@@ -61,7 +68,7 @@ bool PostAndCommit(TIBQuery* query, bool retaining);
 // statement with parameters runs as written, with them bound.
 class TSQLOptimizer {
  public:
-  bool ExecSQL(const QString& sql, int& rows, TIBDatabase* database = nullptr, TQ* query = nullptr,
+  [[nodiscard]] bool ExecSQL(const QString& sql, int& rows, TIBDatabase* database = nullptr, TQ* query = nullptr,
                const QVariantMap& params = {});
   // The message of the last failure of ExecSQL; empty after a success.
   QString LastError;

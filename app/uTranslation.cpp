@@ -305,6 +305,7 @@ bool languageRowHeldElsewhere() {
     probe.StartTransaction();
     q.ExecQuery();
   } catch (const std::exception&) {
+    // The row is held by another workstation's translation: the caller waits.
     held = true;
   }
   try {

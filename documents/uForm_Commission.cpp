@@ -253,7 +253,7 @@ bool TForm_Commission::Leave(bool forward) {
 bool TForm_Commission::Save(bool forward) {
   if (!TForm_Main::Save(forward)) return false;
   TIBQuery* q = Datamodule_Drawing ? Datamodule_Drawing->IBQ_Drawing : nullptr;
-  return !q || !q->Active() || PostAndCommit(q, true);
+  return !q || !q->Active() || PostAndCommitOrSay(q, true);
 }
 
 void TForm_Commission::GroupChanged() {

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSpinBox>
+#include <QTimer>
 
 #include "Comp/ui/AA_ButtonEx.h"
 #include "Comp/ui/AA_StdControls.h"
@@ -13,7 +14,9 @@
 #include "app/uManager.h"
 #include "app/uTextOr.h"
 #include "app/ui/uControlFactory.h"
+#include "app/ui/uLog.h"
 #include "app/ui/uMessageDialog.h"
+#include "app/ui/uProgressPanel.h"
 #include "app/ui/uWaitCursor.h"
 #include "drawings/ui/uForm_Technical_Data.h"
 
@@ -295,7 +298,30 @@ TBookOptions TForm_Print_Revision::Options() const {
 
 void TForm_Print_Revision::AA_Button_OKClick(QObject*) { PrintRevisionBook(); }
 
+void TForm_Print_Revision::done(int result) {
+  if (printing_) {
+    // Freed now, the dialog would be gone under the run that is using it.
+    closeAfterRun_ = result;
+    Book.Cancel();
+    hide();
+    return;
+  }
+  TForm_Ancestor_Modal::done(result);
+}
+
 bool TForm_Print_Revision::PrintRevisionBook() {
+  if (printing_) return false;
+  printing_ = true;
+  closeAfterRun_ = -1;
+  // The close asked for meanwhile, from the event loop once the run has left the dialog.
+  auto closeLater = qScopeGuard([this] {
+    printing_ = false;
+    if (closeAfterRun_ >= 0)
+      QTimer::singleShot(0, this, [this, result = closeAfterRun_] { TForm_Ancestor_Modal::done(result); });
+  });
+  // The system's request to end stops the run at its next step (a word processor at once) and
+  // waits for it, so that nothing the close frees is in use.
+  const TWorkBeforeEnd work([this] { Book.Cancel(); });
   // Disabled, PRINT cannot start a second run while this one lets the event loop turn; the
   // progress window, a window of its own, keeps its Cancel.
   setEnabled(false);
@@ -338,14 +364,18 @@ bool TForm_Print_Revision::PrintRevisionBook() {
     LastBook = Book.Run();
   } catch (const EBookCancelled& e) {
     JvProgressDialog_Print->hide();
-    ShowLoggedMessage(QString::fromUtf8(e.what()), mtInformation);
+    // The program ends: nobody would read it, and it would hold the end.
+    if (SystemEnding() || closeAfterRun_ >= 0) WriteLogLine(QString::fromUtf8(e.what()));
+    else ShowLoggedMessage(QString::fromUtf8(e.what()), mtInformation);
     return false;
   } catch (const std::exception& e) {  // a folder, merge or database error: what() holds its message
     error = QString::fromUtf8(e.what());
   }
   JvProgressDialog_Print->hide();
+  const bool ending = SystemEnding() || closeAfterRun_ >= 0;
   if (!error.isEmpty()) {
-    ShowLoggedMessage(error, mtError);
+    if (ending) WriteLogLine(error);
+    else ShowLoggedMessage(error, mtError);
     return false;
   }
   // Where the book is, whether or not the desktop has a viewer that showed it; what was left out
@@ -356,6 +386,9 @@ bool TForm_Print_Revision::PrintRevisionBook() {
   if (!Book.Failures.isEmpty())
     text += (text.isEmpty() ? QString() : QStringLiteral("\n\n")) + TextOr("_MsgWarn_Book_Left_Out", "These documents were left out of the revision book:") +
             QStringLiteral("\n\n") + Book.Failures.join(u'\n');
-  if (!text.isEmpty()) ShowLoggedMessage(text, Book.Failures.isEmpty() ? mtInformation : mtWarning);
+  if (!text.isEmpty()) {
+    if (ending) WriteLogLine(text);
+    else ShowLoggedMessage(text, Book.Failures.isEmpty() ? mtInformation : mtWarning);
+  }
   return true;
 }

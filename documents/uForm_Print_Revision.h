@@ -65,11 +65,18 @@ class TForm_Print_Revision : public TForm_Ancestor_Modal {
   void SetAllChecks(bool checked);
   // The choices as the run takes them.
   TBookOptions Options() const;
-  // Runs the book with the dialog disabled and the hourglass on; false when it failed.
+  // Runs the book with the dialog disabled and the hourglass on; false when it failed. The
+  // system's request to end stops it at its next step, and closes the program once it has ended.
   bool PrintRevisionBook();
+  bool Printing() const { return printing_; }
+  // Closed while a book is made (the system ends the program, the connection was lost): the
+  // book stops, and the dialog closes once the run has left it.
+  void done(int result) override;
 
  private:
   TFormTexts texts_{QStringLiteral("TForm_Print_Revision")};
+  bool printing_ = false;
+  int closeAfterRun_ = -1;  // the result of a close asked for while printing
   // The document boxes in their order on the dialog.
   QList<TAA_CheckBox*> documentBoxes() const;
   void layoutControls();

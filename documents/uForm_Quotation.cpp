@@ -168,7 +168,7 @@ bool TForm_Quotation::Leave(bool forward) {
 bool TForm_Quotation::Save(bool forward) {
   if (!TForm_Main::Save(forward)) return false;
   TIBQuery* selection = DataModule_Selection ? DataModule_Selection->IBQ_Selection : nullptr;
-  return !selection || !selection->Active() || PostAndCommit(selection, true);
+  return !selection || !selection->Active() || PostAndCommitOrSay(selection, true);
 }
 
 void TForm_Quotation::NextClick(QObject* sender) {

@@ -789,6 +789,7 @@ bool TDrawingObject::DropCell(TAA_CellObject* dragged, TAA_CellObject* target) {
     try {
       text.ParseText(items->FieldByName(QStringLiteral("DI_DATAS"))->AsString());
     } catch (const EConvertError&) {
+      // A row whose text cannot be read keeps its cell as drawn.
     }
     if (cell && (text.OutputPipes.to_ulong() & 0x1E) != cell->OutputPipes()) reset << b;
   }

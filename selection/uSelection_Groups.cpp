@@ -60,6 +60,7 @@ class TLineIndexScope {
       else
         m_table->SetIndexName(m_kept);
     } catch (...) {
+      // A destructor may not raise; the table keeps the index the walk gave it.
     }
   }
 

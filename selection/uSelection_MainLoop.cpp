@@ -137,8 +137,10 @@ bool TSelection_Calculation::Calculate(bool indoorUnitsGiven) {
         w.Done = true;
         return true;
       } catch (const EIU_HP_SUM_EXCEED_MAX_OU_HP_Heat&) {
+        // Too much for one outdoor unit: the search goes on in its next mode.
         heatingSearchMode = 2;
       } catch (const EIU_HP_SUM_EXCEED_MAX_OU_HP_Cool&) {
+        // Too much for one outdoor unit: the search goes on in its next mode.
         coolingSearchMode = 2;
       }
     }

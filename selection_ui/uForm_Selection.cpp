@@ -717,6 +717,7 @@ void TForm_Selection::UpdateNextButton(int mode) {
     try {
       calc->GotoBookmark(mark);
     } catch (...) {
+      // The line filtered out: the cursor stays where the filter left it.
     }
   }
   if (!hasLine && mode <= 0) NextEnabled = false;

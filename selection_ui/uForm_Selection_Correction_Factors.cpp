@@ -253,7 +253,7 @@ void TForm_Selection_Correction_Factors::EnterPage() {
 
 bool TForm_Selection_Correction_Factors::Save(bool forward) {
   if (!TForm_Main::Save(forward)) return false;
-  return !DataModule_Selection || PostAndCommit(DataModule_Selection->IBQ_Groups, true);
+  return !DataModule_Selection || PostAndCommitOrSay(DataModule_Selection->IBQ_Groups, true);
 }
 
 int TForm_Selection_Correction_Factors::currentBit() const {
@@ -710,7 +710,7 @@ bool TForm_Selection_Correction_Factors::Leave(bool forward) {
   if (!TForm_Main::Leave(forward)) return false;
   TDataModule_Selection* sel = DataModule_Selection;
   if (!sel) return true;
-  if (!PostAndCommit(sel->IBQ_Groups, true)) return false;
+  if (!PostAndCommitOrSay(sel->IBQ_Groups, true)) return false;
   if (forward && (!CheckMaxLengthChanged() || !PrecalculateGroup())) return false;
   Timer_SpinEdit_Change.stop();
   AA_DBGrid_Grouping->SetDataSource(nullptr);

@@ -21,6 +21,7 @@
 #include "app/ui/uForm_Resource.h"
 #include "app/ui/uFormTexts.h"
 #include "app/ui/uGridRoutines.h"
+#include "app/ui/uLog.h"
 #include "app/ui/uMessageDialog.h"
 #include "app/ui/uMessage_Manager.h"
 #include "app/ui/uControlFactory.h"
@@ -29,6 +30,7 @@
 #include "platform/data/TDataSource.h"
 #include "platform/data/TMemTable.h"
 #include "platform/ibx/IBDatabase.h"
+#include "platform/ibx/IBError.h"
 #include "platform/ibx/IBQuery.h"
 #include "platform/sys/ErrorBoundary.h"
 #include "selection/uCCTP_Autonome.h"
@@ -319,6 +321,7 @@ void TForm_Selection_Groups::FormCreate() {
       SelectCurrentLine();
       AA_DBGrid_IU_Groups->setFocus();
     } catch (...) {
+      // The focus only: a failure leaves it where it is.
     }
   });
 
@@ -352,7 +355,7 @@ bool TForm_Selection_Groups::Leave(bool forward) {
 
 bool TForm_Selection_Groups::Save(bool forward) {
   if (!TForm_Main::Save(forward)) return false;
-  return !DataModule_Selection || PostAndCommit(DataModule_Selection->IBQ_Groups, true);
+  return !DataModule_Selection || PostAndCommitOrSay(DataModule_Selection->IBQ_Groups, true);
 }
 
 void TForm_Selection_Groups::hookGroups(bool own) {
@@ -554,6 +557,33 @@ QStringList TForm_Selection_Groups::groupNamesInUse() {
   return names;
 }
 
+namespace {
+// A grouping the database did not store: a full disk or a lost connection goes to the error
+// boundary, which says it and ends the program; any other refusal (a value, a lock, the server)
+// is said here in the user's language, its own text in the log. An abort was said already.
+void sayNotStored(const std::exception_ptr& failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const EAbort&) {
+    // The silent abort: what it stopped was said already.
+    return;
+  } catch (const EIBError& e) {
+    if (e.IsDiskFull() || e.IsConnectionLost()) {
+      sys::PassToErrorBoundary(failure);
+      return;
+    }
+    WriteLogLine(QStringLiteral("A grouping was not stored: ") + QString::fromUtf8(e.what()));
+  } catch (const std::exception& e) {
+    WriteLogLine(QStringLiteral("A grouping was not stored: ") + QString::fromUtf8(e.what()));
+  } catch (...) {
+    WriteLogLine(QStringLiteral("A grouping was not stored: an unknown failure"));
+  }
+  ShowMessageDialog(Text("_MsgErr_Save_Grouping",
+                         "The grouping could not be saved: the database refused it. The groupings shown are those stored."),
+                    mtError, mbOK);
+}
+}  // namespace
+
 QString TForm_Selection_Groups::MakeUniqueGroupName(const QString& wish) {
   return ::MakeUniqueGroupName(wish, groupNamesInUse(), [](const char* key) { return TextOf(key); });
 }
@@ -602,16 +632,13 @@ QString TForm_Selection_Groups::CreateGroup(const QStringList& lines, const QStr
     // The grouping's row is committed before its lines move: without them it goes again.
     try {
       if (id > 0) sel->DiscardEmptyGroup(int(id));
-    } catch (...) {
+    } catch (const std::exception& e) {
+      // The failure below is what the user is told; this one only to the log.
+      WriteLogLine(QStringLiteral("An empty grouping could not be removed: ") + QString::fromUtf8(e.what()));
     }
-    // Lines that may not make one grouping are said; any other failure ends silently.
-    try {
-      throw;
-    } catch (const EGroupingRefused&) {
-      throw;
-    } catch (...) {
-    }
-    return QString();
+    // Lines that may not make one grouping, and a grouping the database refused, go on to the
+    // command, which says them once its page shows what is stored (sayNotStored).
+    throw;
   }
   sel->RefreshGroupLookup();
   return name;
@@ -658,12 +685,15 @@ void TForm_Selection_Groups::runByHand(int groupId, const std::function<void()>&
       !sel->ConfirmReset(3, 0, 8, QString(), 0, SelectionMode, &rows, 0, groupId, CurrentBit))
     return;
   QString refusal;
+  std::exception_ptr failure;
   {
     const TWaitScope wait;
     try {
       command();
     } catch (const EGroupingRefused& e) {
       refusal = e.Message();
+    } catch (...) {
+      failure = std::current_exception();
     }
   }
   RefreshGroupsPage();
@@ -676,6 +706,7 @@ void TForm_Selection_Groups::runByHand(int groupId, const std::function<void()>&
   NextEnabled = CheckGroupsComplete();
   UpdateNavigation();
   if (!refusal.isEmpty()) ShowMessageDialog(refusal, mtWarning, mbOK);
+  if (failure) sayNotStored(failure);
 }
 
 void TForm_Selection_Groups::NewGroupFromSelection() {
@@ -856,6 +887,7 @@ void TForm_Selection_Groups::UngroupAll() {
     try {
       SelectCurrentLine();
     } catch (...) {
+      // The current line only: the walk's own result is what counts.
     }
     AA_DBGrid_IU_Groups->UnlockInput();
   });
@@ -895,6 +927,7 @@ void TForm_Selection_Groups::AutoGroup(TAutoGroupMode mode) {
   RememberedLine = lines->Active() && !lines->IsEmpty() ? lines->FieldByName(S("IS_ID"))->AsInteger() : 0;
   TAutoGroupResult result;
   QString refusal;
+  std::exception_ptr failure;
   try {
     // The grid and the groupings' views stay still while the walk moves the cursors.
     const TControlsDisabler quietLines(lines);
@@ -908,6 +941,10 @@ void TForm_Selection_Groups::AutoGroup(TAutoGroupMode mode) {
   } catch (const EGroupingRefused& e) {
     // A change-over-box group larger than a grouping may be: the groupings made so far stay.
     refusal = e.Message();
+  } catch (...) {
+    // A grouping the database refused: those made before it stay, and the walk's account of
+    // them is not shown, since it would name the refused one too.
+    failure = std::current_exception();
   }
   RefreshGroupsPage();
   if (result.Invalidated) ForceStepFormSelectionGroups(8, true);
@@ -919,6 +956,7 @@ void TForm_Selection_Groups::AutoGroup(TAutoGroupMode mode) {
     else MessageManager()->ShowMessage(result.Detail);
   }
   if (!refusal.isEmpty()) ShowMessageDialog(refusal, mtWarning, mbOK);
+  if (failure) sayNotStored(failure);
 }
 
 void TForm_Selection_Groups::NextClick(QObject* sender) {

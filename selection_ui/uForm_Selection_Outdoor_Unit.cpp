@@ -488,6 +488,7 @@ void TForm_Selection_Outdoor_Unit::StoreOutdoorUnit() {
         try {
           WriteBackCalculation(CalculationKept, groups, sel->MemT_Selection);
         } catch (const EAbort&) {
+          // The refusal was said; nothing is stored.
         }
       } else if (busOnly) {
         groups->Edit();
@@ -496,7 +497,8 @@ void TForm_Selection_Outdoor_Unit::StoreOutdoorUnit() {
         for (const char* name : {"GR_OU_CORR_HEATING_CAPACITY", "GR_OU_CORR_COOLING_CAPACITY", "GR_OU_AVAILABLE_HP",
                                  "GR_OU_CONNEXION_RATE", "GR_OU_CANT_USE_L_H_CF"})
           groups->FieldByName(S(name))->SetAsFloat(0);
-        PostAndCommit(sel->IBQ_Groups, true);
+        // Refused: said; the grouping stays uncalculated as stored.
+        (void)PostAndCommitOrSay(sel->IBQ_Groups, true);
       }
     }
   }

@@ -470,7 +470,7 @@ bool TForm_Selection_Type::Save(bool forward) {
   const bool sensible = AA_CheckBox_Sensible->isChecked();
   const bool switches[4] = {sensible, AA_CheckBox_Temperature->isChecked(), AA_CheckBox_LengthAndHeight->isChecked(),
                             AA_CheckBox_Defrosting->isChecked()};
-  if (!PostAndCommit(q, true)) return false;
+  if (!PostAndCommitOrSay(q, true)) return false;
   storedBits_ = q->FieldByName(QStringLiteral("SE_SELECTION_TCS"))->AsInteger();
   dm->ClearCoolingLoad(sensible);
 

@@ -193,6 +193,7 @@ bool TCustomDBLookupControl::LocateCurrentKey() {
   try {
     return ListDataSet()->Locate(listKeyField_->FieldName(), keyValue_);
   } catch (...) {
+    // A key the list cannot hold finds no row.
     return false;
   }
 }

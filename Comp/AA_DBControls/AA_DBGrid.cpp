@@ -105,6 +105,7 @@ bool TAA_DBGrid::RuleMatches(const TAA_DBGridKeyField& rule) {
         case TTypeComparaison::tcAucun: return false;
       }
     } catch (...) {
+      // Values that cannot be compared do not meet the condition.
       return false;
     }
   }
@@ -386,6 +387,7 @@ TCellColours TAA_DBGrid::EditorCellColours() const {
   try {
     e = self->FindKeyFieldEntry(c, false);
   } catch (...) {
+    // Painting: without an entry the cell keeps the grid's colours.
   }
   if (e) {
     if (e->Color.isValid() && e->Color.rgb() != qRgb(0, 0, 0)) colours.Background = e->Color;

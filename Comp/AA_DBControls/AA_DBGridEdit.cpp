@@ -45,6 +45,7 @@ void TDBGridInplaceEdit::LoadCellValue() {
     try {
       dataList_->SetItemHeight(g->GetRowHeight(g->TAA_CustomGrid::CurrentRow()));
     } catch (...) {
+      // The list keeps its own row height.
     }
     SetActiveList(dataList_);
   }
@@ -66,6 +67,7 @@ void TDBGridInplaceEdit::DropDown() {
     try {
       entry = dg->FindKeyFieldEntry(column, false);
     } catch (...) {
+      // No entry: the list drops down as for an editable column.
     }
     if (entry && entry->ReadOnly) return;
   }
@@ -214,6 +216,7 @@ void TDBGridInplaceEdit::GetListImage(bool isEmpty, QImage& picture, int& textMa
     if (LoadPictureFromBytes(img, field->AsBytes())) picture = img;
     if (textMargin == 0) textMargin = width() - ButtonWidth();
   } catch (...) {
+    // A picture that cannot be read shows none.
     picture = QImage();
   }
 }
@@ -237,6 +240,7 @@ bool TDBGridInplaceEdit::IsPictureLookupFound() const {
   try {
     return !LookupPictureData().isEmpty();
   } catch (...) {
+    // A picture that cannot be read counts as none.
     return false;
   }
 }
@@ -245,6 +249,7 @@ void TDBGridInplaceEdit::DrawLookupPicture(QPainter& painter, const QRect& rect)
   try {
     DrawPictureInRect(painter, LookupPictureData(), 0, rect);
   } catch (...) {
+    // Painting: a picture that cannot be read shows none.
   }
 }
 

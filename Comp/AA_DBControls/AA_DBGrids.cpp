@@ -1199,6 +1199,7 @@ void TAA_CustomDBGrid::DrawCellContent(QPainter& p, int col, int row, const QRec
         try {
           firstEntry = dg->FindKeyFieldEntry(column, true);
         } catch (...) {
+          // Painting: without an entry the cell keeps its own colour.
         }
         if (firstEntry) fillColour = firstEntry->Color;
       } else {
@@ -1252,6 +1253,7 @@ bool TAA_CustomDBGrid::CanShowEditor() const {
     try {
       e = dg->FindKeyFieldEntry(c, false);
     } catch (...) {
+      // No entry: the column is no lookup.
       e = nullptr;
     }
     if (e && !e->ShowValue) return false;

@@ -276,6 +276,7 @@ void TAA_JvLookupControl::KeyValueChanged() {
     try {
       found = keyText_ != emptyValue_ && ds->Locate(keyListField_->FieldName(), keyText_);
     } catch (...) {
+      // A key the list cannot hold finds no row.
       found = false;
     }
   }
@@ -366,6 +367,7 @@ bool TAA_JvLookupControl::LocateRecord(TField* field, const QString& text, bool 
   try {
     ok = locator_->Locate(field->FieldName(), text, exact, !IgnoreCase);
   } catch (...) {
+    // Typed text the list cannot hold finds no row.
     ok = false;
   }
   if (ok) {
@@ -479,6 +481,7 @@ int TAA_JvDBLookupList::WidthShowingRows() {
       try {
         OnGetImage(this, false, picture, x);
       } catch (...) {
+        // A picture that cannot be read takes no room.
         x = 0;
       }
     }
@@ -924,6 +927,7 @@ void TAA_JvDBLookupList::paintEvent(QPaintEvent*) {
       try {
         OnGetImage(this, isEmptyRow, picture, margin);
       } catch (...) {
+        // Painting: a picture that cannot be read shows none.
         picture = QImage();
       }
     }

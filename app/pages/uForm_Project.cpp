@@ -322,7 +322,7 @@ bool TForm_Project::Leave(bool forward) {
 
 bool TForm_Project::Save(bool forward) {
   if (!TForm_Main::Save(forward)) return false;
-  if (userQuery()->Active() && !PostAndCommit(userQuery(), true)) return false;
+  if (userQuery()->Active() && !PostAndCommitOrSay(userQuery(), true)) return false;
   DataModule_Project->RunWithLockReleased([] {
     if (editing(projectQuery())) projectQuery()->Post();
     if (editing(revisionQuery())) revisionQuery()->Post();
@@ -440,7 +440,7 @@ void TForm_Project::ChangeUser() {
   // The page's own unsaved edits of the user are kept: they are saved before the dialog, whose
   // end reloads the users.
   TIBQuery* users = userQuery();
-  if (!PostAndCommit(users, true)) return;
+  if (!PostAndCommitOrSay(users, true)) return;
   QPointer<TForm_Change_User> dialog;
   const int result = Form_Draw->ShowModalForm(dialog, this);
   if (DataModule_Identification->IBTransaction_User->InTransaction()) DataModule_Identification->IBTransaction_User->Rollback();

@@ -66,6 +66,7 @@ int main(int argc, char** argv) {
   try {
     ShutDownApplication();
   } catch (...) {
+    // The program ends anyway; the status says it failed.
     status = status ? status : 1;
   }
   endProcess(status);

@@ -555,6 +555,7 @@ int RunApplication(const QStringList& arguments) {
     } catch (const std::exception& e) {
       text += QStringLiteral(": ") + QString::fromUtf8(e.what());
     } catch (...) {
+      // What() is all the log line holds; the dialog below says the rest.
     }
     WriteLogLine(text);
     ShowException(error);

@@ -117,6 +117,7 @@ void ShowException(std::exception_ptr error) {
   try {
     std::rethrow_exception(error);
   } catch (const EAbort&) {
+    // The silent abort: what it stopped was said already.
     return;
   } catch (const EIBError& e) {
     if (e.IsConnectionLost() || g_connectionLost) {

@@ -46,6 +46,7 @@ std::array<TfDebug*, 3> CreateDebugWindows(const QStringList& arguments) {
     windows[2] = new TfDebug;
     windows[2]->move(windows[2]->x(), 100);
   } catch (...) {
+    // The debug windows are for developers only: the program runs without them.
   }
   return windows;
 }

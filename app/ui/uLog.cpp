@@ -21,6 +21,7 @@ QString LogFolder() {
     if (!dir.endsWith('/')) dir += '/';
     return dir;
   } catch (...) {
+    // No log folder: nothing is logged, and nothing else could say it.
     return QString();
   }
 }
@@ -35,6 +36,7 @@ bool WriteLogLine(const QString& text, const QString& fileName) {
         (QTime::currentTime().toString("hh:mm:ss zzz") + '\t' + TAA_Log::OneLine(text) + '\n').toUtf8();
     return file.write(line) == line.size();
   } catch (...) {
+    // The caller takes false for a line not logged.
     return false;
   }
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <QLabel>
 #include <QProgressBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "app/ui/uForm_Draw.h"
@@ -137,6 +138,24 @@ void TWindowProgress::paint() {
 TWindowProgress& WindowProgress() {
   static TWindowProgress progress;
   return progress;
+}
+
+TWorkBeforeEnd::TWorkBeforeEnd(std::function<void()> stop) : watcher_(sys::TShutdownWatcher::Instance()) {
+  if (!watcher_) return;
+  watcher_->BeginWork();
+  stop_ = QObject::connect(watcher_.data(), &sys::TShutdownWatcher::workMustEnd, watcher_.data(),
+                           [stop = std::move(stop)] {
+                             if (stop) stop();
+                           });
+}
+
+TWorkBeforeEnd::~TWorkBeforeEnd() {
+  if (!watcher_) return;
+  QObject::disconnect(stop_);
+  // From the event loop: the close it may start frees what the work's callers still hold.
+  QTimer::singleShot(0, watcher_.data(), [watcher = watcher_] {
+    if (watcher) watcher->EndWork();
+  });
 }
 
 bool SystemEnding() {

@@ -5,7 +5,12 @@
 
 #include <QElapsedTimer>
 #include <QFrame>
+#include <QMetaObject>
 #include <QPointer>
+
+#include <functional>
+
+#include "platform/sys/ShutdownWatcher.h"
 
 class QLabel;
 class QProgressBar;
@@ -52,3 +57,19 @@ TWindowProgress& WindowProgress();
 // Whether the system asked the program to end (the shut-down watcher heard a signal, or the main
 // window is closing for the system).
 bool SystemEnding();
+
+// Long work of a dialog that the system's request to end waits for (the revision book): the
+// request calls stop at once, so that the work ends at its next step, and the close follows
+// from the event loop once the scope has ended, never inside the work, whose dialog and queries
+// it would free. Does nothing without an active shut-down watcher.
+class TWorkBeforeEnd {
+ public:
+  explicit TWorkBeforeEnd(std::function<void()> stop);
+  ~TWorkBeforeEnd();
+  TWorkBeforeEnd(const TWorkBeforeEnd&) = delete;
+  TWorkBeforeEnd& operator=(const TWorkBeforeEnd&) = delete;
+
+ private:
+  QPointer<sys::TShutdownWatcher> watcher_;
+  QMetaObject::Connection stop_;
+};

@@ -16,6 +16,7 @@ QString UiGetText(const QString& key) {
     if (UiServices().GetText) return UiServices().GetText(key);
     return Manager ? Manager->GetText(key) : QString();
   } catch (...) {
+    // A key without text: the callers' fallback text shows.
     return QString();
   }
 }

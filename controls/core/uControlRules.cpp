@@ -332,6 +332,7 @@ void TControlRules::ApplyControlDefaults() {
       ApplyReceiverRules();
       memT->First();
     } catch (...) {
+      // The first failure is the one passed on.
     }
     throw;
   }
@@ -398,6 +399,7 @@ TRCS_Data_Result_Type TControlRules::ScanRemoteControlGroup(int group, bool with
         try {
           found = LocateInQuery(m->IBQ_lkup_RCS, QStringLiteral("RC_CODE"), controller);
         } catch (const std::exception&) {
+          // A controller not in the list is left out, as one not found.
           found = false;
         }
         if (!found) {

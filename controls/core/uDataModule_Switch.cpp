@@ -111,7 +111,7 @@ bool TDataModule_Switch::LocateStored(int itemId, const QString& bankCode) {
 
 bool TDataModule_Switch::SaveStoredSettings() {
   if (!IBQuery_Dip_Switch_User->Active()) return true;
-  return PostAndCommit(IBQuery_Dip_Switch_User, true);
+  return PostAndCommitOrSay(IBQuery_Dip_Switch_User, true);
 }
 
 namespace {

@@ -61,7 +61,7 @@ class TDataModule_Switch : public TDataModule_Ancestor {
   bool LocateStored(int itemId, const QString& bankCode);
   // Commits the stored settings (posting a pending edit first); false when the commit failed
   // and was rolled back.
-  bool SaveStoredSettings();
+  [[nodiscard]] bool SaveStoredSettings();
 
  private:
   struct TUnit {

@@ -37,6 +37,7 @@ void rollbackUser() {
   try {
     if (t && t->InTransaction()) t->RollbackRetaining();
   } catch (const std::exception&) {
+    // The connection is gone; the server ends the transaction with it.
   }
 }
 
@@ -192,6 +193,7 @@ void TDatamodule_Drawing::DeleteDrawing() {
         if (id.isValid()) IBQ_Drawing->Locate(QStringLiteral("DR_ID"), id);
       }
     } catch (const std::exception&) {
+      // The connection is gone; the message below says the drawing was not deleted.
     }
     DrawingServices().ShowError(TextOr("_MsgErr1004", "An error occurred when deleting the drawing. Operation aborted."));
   }

@@ -33,6 +33,8 @@ int TDrawingCalculationRunner::Start(TWork work) {
     try {
       result = work(*cancel);
     } catch (...) {
+      // The work turns its own failures into a TCalculationRunError; anything else leaves a null
+      // result, which applies nothing.
       result = QVariant();
     }
     // Queued to the runner: dropped by Qt when the runner is gone by then (it joins its

@@ -175,6 +175,8 @@ void TDrawingDocument::LoadDrawing(int drawingId, int option, bool readOnly, int
       try {
         d->notifyViews([](TDrawingDocumentView* v) { v->LoadEnded(); });
       } catch (...) {
+        // A destructor may not raise; the views were told of the load's start and redraw on their
+        // next paint.
       }
     }
   } endLoad{this};
@@ -1209,6 +1211,7 @@ bool TDrawingDocument::GotoBookmark(int bookmark, bool go, bool freeIt) {
     if (go) items_->GotoBookmark(b);
     return true;
   } catch (const std::exception&) {
+    // A row that cannot be reached counts as gone.
     return false;
   }
 }

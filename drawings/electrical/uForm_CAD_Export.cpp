@@ -246,6 +246,7 @@ void TForm_CAD_Export::Timer_SetFocusTimer() {
     for (TAA_DBGrid* grid : {AA_DBGrid_OU, AA_DBGrid_IU, AA_DBGrid_CH, AA_DBGrid_DK}) grid->SetSelectedIndex(1);
     AA_DBGrid_OU->setFocus();
   } catch (...) {
+    // The focus only: a failure leaves it where it is.
   }
 }
 

@@ -245,7 +245,7 @@ bool TForm_Lokring_Menu::Save(bool forward) {
     reopenDrawings();
   }
   if (!TForm_Main::Save(forward)) return false;
-  return !q || !q->Active() || PostAndCommit(q, true);
+  return !q || !q->Active() || PostAndCommitOrSay(q, true);
 }
 
 void TForm_Lokring_Menu::NextClick(QObject* sender) {

@@ -571,7 +571,7 @@ bool TForm_Piping_Drawing::Save(bool forward) {
   if (!Drawing->Document().StopCalculation()) return false;
   if (!TForm_Main::Save(forward)) return false;
   if (Datamodule_Drawing && Datamodule_Drawing->IBQ_Drawing->Active() &&
-      !PostAndCommit(Datamodule_Drawing->IBQ_Drawing, true))
+      !PostAndCommitOrSay(Datamodule_Drawing->IBQ_Drawing, true))
     return false;
   if (Manager) {
     Manager->DisplayGrid = AA_Drawing_Pipe->ShowGrid();
@@ -594,6 +594,7 @@ bool TForm_Piping_Drawing::Save(bool forward) {
       p->FieldByName("PA_INTEGER_1")->SetValue(RadioButton_inch->isChecked() ? 1 : 0);
       p->Post();
     } catch (...) {
+      // The unit is a preference: the stored one stays, and the row is written once more below.
       if (p->State() == dsEdit || p->State() == dsInsert) {
         p->FieldByName("PA_INTEGER_1")->SetValue(1);
         p->Post();
@@ -756,6 +757,7 @@ void TForm_Piping_Drawing::CommitDrawingCalc() {
     try {
       if (t->InTransaction()) t->RollbackRetaining();
     } catch (const std::exception&) {
+      // The connection is gone; the message below says the calculation was not stored.
     }
     ShowMessageDialog(UiGetText("_MsgErr1012"), mtError, mbOK);
   }

@@ -457,7 +457,8 @@ void TForm_Piping_Drawing_Menu::DeleteDrawingClick() {
   if (quantitative && q->Active() && !q->IsEmpty()) {
     if (q->State() == dsBrowse) q->Edit();
     q->FieldByName("DR_QUANTITATIVE")->SetValue(1);
-    PostAndCommit(q, true);
+    // Refused: said; the drawings are read again as stored.
+    (void)PostAndCommitOrSay(q, true);
   }
   RefreshDrawings();
 }
@@ -609,7 +610,7 @@ bool TForm_Piping_Drawing_Menu::Save(bool forward) {
   }
   if (changed) RefreshDrawings();
   if (!TForm_Main::Save(forward)) return false;
-  return PostAndCommit(q, true);
+  return PostAndCommitOrSay(q, true);
 }
 
 void TForm_Piping_Drawing_Menu::NextClick(QObject* sender) {

@@ -226,6 +226,7 @@ int TForm_Piping_Drawing_Properties::InitPopup(QObject* owner) {
       row.Open();
       if (!row.IsEmpty()) controls = &row;
     } catch (...) {
+      // Without the drawing's row the popup shows the defaults.
       controls = nullptr;
     }
   }
@@ -293,6 +294,7 @@ bool FirstMultikitLimitRaised(TDrawingDocument* doc) {
     if (d.IsEmpty() || o.IsEmpty() || d.Fields()[0]->IsNull() || o.Fields()[0]->IsNull()) return false;
     return d.Fields()[0]->AsFloat() > o.Fields()[0]->AsFloat();
   } catch (...) {
+    // Without both lengths the rule is not broken.
     return false;
   }
 }

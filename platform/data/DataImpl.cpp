@@ -91,6 +91,7 @@ QDateTime ToDateTime(const QVariant& v) {
       try {
         return probe.Convert(v).toDateTime();
       } catch (const EDatabaseError&) {
+        // Text that is no date reads as no date.
         return QDateTime();
       }
     }

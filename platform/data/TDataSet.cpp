@@ -682,6 +682,7 @@ void TDataSet::Open() {
       try {
         InternalClose();
       } catch (...) {
+        // The open's own failure is the one passed on.
       }
     }
     ClearRecords();
@@ -733,6 +734,7 @@ void TDataSet::Close() {
     try {
       InternalClose();
     } catch (...) {
+      // The notice's failure is the one passed on.
     }
     dropRecords();
     throw;
@@ -1218,6 +1220,7 @@ TDataSet::TRecord* TDataSet::FindRecord(const std::vector<TField*>& fields, cons
     try {
       v = f->Holds(values[i]) ? values[i] : f->Convert(values[i]);
     } catch (const EDatabaseError&) {
+      // A value the field cannot hold finds no record.
       return nullptr;
     }
     if (!KeyFitsField(f, values[i])) return nullptr;
@@ -1838,6 +1841,7 @@ void TDataSet::PrepareMasterValues() {
     try {
       v = df->Convert(v);
     } catch (const EDatabaseError&) {
+      // A master value the detail field cannot hold filters as it is: no row matches.
     }
     m_masterValues << v;
   }

@@ -34,6 +34,7 @@ bool TLocateObject::Locate(const QString& fieldName, const QString& text, bool e
     m_dataSet->EnableControls();
     return found;
   } catch (const EDatabaseError&) {
+    // A value the field cannot hold finds no record.
     return false;
   }
 }

@@ -87,6 +87,7 @@ void TMemTable::LoadFromDataSet(TDataSet* source, TMemTableCopyOptions options) 
     try {
       if (source->BookmarkValid(mark)) source->GotoBookmark(mark);
     } catch (...) {
+      // The copy's own failure is the one passed on.
     }
     source->EnableControls();
     throw;

@@ -112,6 +112,7 @@ bool ShutDownClientLibrary(int timeoutMs) {
       finished->set_value(ok);
     }).detach();
   } catch (const std::system_error&) {
+    // No thread to wait on: the caller takes false as a shut-down not done.
     return false;
   }
   return result.wait_for(std::chrono::milliseconds(timeoutMs)) == std::future_status::ready && result.get();

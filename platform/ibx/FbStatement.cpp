@@ -319,6 +319,7 @@ Statement::~Statement() {
   try {
     Unprepare();
   } catch (...) {
+    // A destructor may not raise; the server frees the statement with the attachment.
   }
 }
 

@@ -230,6 +230,7 @@ TIBTransaction::~TIBTransaction() {
     try {
       Rollback();
     } catch (...) {
+      // A destructor may not raise; the server rolls back what the lost handle held.
       m_handle.Reset();
     }
   }

@@ -98,6 +98,7 @@ TIBQuery::~TIBQuery() {
   try {
     Close();
   } catch (...) {
+    // A destructor may not raise; the cursor goes with the statement.
   }
   m_masterLink.SetDataSource(nullptr);
   if (m_updateObject) m_updateObject->m_dataSet = nullptr;

@@ -130,6 +130,7 @@ void TShutdownWatcher::RequestClose(Reason reason) {
   m_reason = reason;
   if (WorkRunning()) {
     m_workWait.start();  // EndWork or the time-out goes on
+    emit workMustEnd(reason);
     return;
   }
   askClose();

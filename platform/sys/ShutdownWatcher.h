@@ -49,9 +49,10 @@ class TShutdownWatcher : public QObject {
   static bool SignalReceived();
   Reason LastReason() const { return m_reason; }
 
-  // The owner's work that must end before the program closes (a save, a commit): a request
-  // that arrives meanwhile waits until every BeginWork has had its EndWork, at most the work
-  // wait, before asking to close.
+  // The owner's work that must end before the program closes (a save, a commit, a document
+  // being made): a request that arrives meanwhile says so at once (workMustEnd, for the work
+  // to stop at its next step) and waits until every BeginWork has had its EndWork, at most the
+  // work wait, before asking to close.
   void BeginWork();
   void EndWork();
   bool WorkRunning() const { return m_work > 0; }
@@ -72,6 +73,8 @@ class TShutdownWatcher : public QObject {
   // Emitted on the main thread, once per close: close the main window, or quit, as a normal
   // close does. Without a receiver the watcher quits the event loops itself (status 0).
   void closeRequested(sys::TShutdownWatcher::Reason reason);
+  // Emitted on the main thread when a request waits for the running work: stop it soon.
+  void workMustEnd(sys::TShutdownWatcher::Reason reason);
 
  private:
   void readSignals();

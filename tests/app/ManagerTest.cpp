@@ -19,6 +19,7 @@
 #include "platform/i18n/LangManager.h"
 #include "tests/support/CoreServicesStub.h"
 #include "tests/support/KillAtCall.h"
+#include "tests/support/Skips.h"
 #include "app/uTranslation.h"
 #include "tests/support/ShippedLanguages.h"
 
@@ -430,7 +431,9 @@ TEST_F(ManagerTest, ALanguageSavedAndKilledAtAnyMomentLeavesOneWholePair) {
   const QString before = pair();
   const auto save = [] { return SaveLanguageSettings("FR", 1036) ? 0 : 1; };
   const qvtest::TKillAtCall whole = qvtest::RunKilledAtCall(save, 0);
-  if (!whole.Traced) GTEST_SKIP() << "this machine does not let a test trace its child process";
+  if (!whole.Traced) {
+    QV_SKIP_UNLESS_CI("this machine does not let a test trace its child process");
+  }
   ASSERT_EQ(whole.ExitCode, 0);
   const QString after = pair();
   ASSERT_NE(after, before);

@@ -3,6 +3,7 @@
 
 #include "app/uQ.h"
 #include "tests/support/AppDbFixture.h"
+#include "tests/support/CoreServicesStub.h"
 
 namespace {
 
@@ -144,9 +145,42 @@ TEST_F(PostAndCommitTest, FailingPostRaisesToTheCaller) {
   TQ_User& q = *query;
   q.Edit();
   q.FieldByName("NAME")->SetAsString("two");  // the unique key refuses it
-  EXPECT_THROW(PostAndCommit(&q, true), EDatabaseError);
+  EXPECT_THROW((void)PostAndCommit(&q, true), EDatabaseError);
   q.Cancel();
   EXPECT_EQ(Committed(path, "SELECT NAME FROM T WHERE ID = 1").toString(), "one");
+}
+
+// A commit the database refuses (a commit trigger here; a lock or a server's refusal alike) is
+// rolled back and gives false, and where nothing else says it the user is told in their
+// language; one it takes says nothing.
+TEST_F(PostAndCommitTest, ARefusedCommitIsRolledBackAndSaid) {
+  query->Close();
+  dm->IBDatabase_User->Close();
+  Exec(path, {"CREATE EXCEPTION E_REFUSED 'the note is refused'",
+              "CREATE TRIGGER T_REFUSE ON TRANSACTION COMMIT AS BEGIN IF (EXISTS(SELECT 1 FROM T WHERE NOTE = "
+              "'refused')) THEN EXCEPTION E_REFUSED; END"});
+  Connect(dm->IBDatabase_User, path);
+  query->Open();
+  qvtest::CoreServicesStub services;
+  TQ_User& q = *query;
+  const struct {
+    const char* note;
+    bool said;
+    bool taken;
+  } cases[] = {{"refused", true, false}, {"taken", false, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.note);
+    services.Errors.clear();
+    q.Edit();
+    q.FieldByName("NOTE")->SetAsString(c.note);
+    EXPECT_EQ(PostAndCommitOrSay(&q, false), c.taken);
+    EXPECT_EQ(Committed(path, "SELECT COUNT(*) FROM T WHERE NOTE = 'taken'").toInt(), c.taken ? 1 : 0);
+    EXPECT_EQ(Committed(path, "SELECT COUNT(*) FROM T WHERE NOTE = 'refused'").toInt(), 0);
+    EXPECT_EQ(services.Errors, c.said ? QStringList{"The database refused your last change: it was not saved."}
+                                      : QStringList{});
+    EXPECT_FALSE(dm->IBTransaction_User->InTransaction());
+    if (!q.Active()) q.Open();
+  }
 }
 
 }  // namespace

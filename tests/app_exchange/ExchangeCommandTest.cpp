@@ -218,8 +218,7 @@ TEST_F(ExchangeCommandTest, FileSystemFailuresSayWhy) {
 // A full disk and a read-only one say so; a file already there stays whole and no scratch copy
 // is left beside it. Run in a mount namespace of its own, where the folders can be such disks.
 TEST_F(ExchangeCommandTest, FullAndReadOnlyDisksSayWhy) {
-  const QString unavailable = NamespaceUnavailable(TTestNamespace::Mounts);
-  if (!unavailable.isEmpty()) GTEST_SKIP() << unavailable.toStdString();
+  QV_SKIP_WITHOUT_NAMESPACE(::qvtest::TTestNamespace::Mounts);
   QString output;
   const int status =
       RunTestInNamespace(TTestNamespace::Mounts, "ExchangeCommandTest.DISABLED_FullAndReadOnlyDisksInNamespace", 120000, &output);

@@ -190,7 +190,7 @@ TEST_F(ExchangeTest, AnImportThatFailsHalfWayLeavesNothing) {
   project->IBQuery_Project->FieldByName("PR_CITY")->SetAsString("pending");
   project->IBQuery_Project->Post();
   try {
-    exchange.Import(0, 1, false, file);
+    (void)exchange.Import(0, 1, false, file);  // raises
     ADD_FAILURE() << "no error";
   } catch (const EProcess_Error& e) {
     // The trigger's refusal said as its cause; its own words ("injected failure") only in the log.
@@ -228,7 +228,7 @@ TEST_F(ExchangeTest, TheSystemEndingThemStopsAnExportAndAnImportWithNothingStore
   const QString file = DataDir() + "project.qpr";
   {
     StopAt stop;
-    EXPECT_THROW(exchange.ExportToFile(0, 1000, ExchangeFormatCurrent, DataDir() + "stopped.qpr"), EAbort);
+    EXPECT_THROW((void)exchange.ExportToFile(0, 1000, ExchangeFormatCurrent, DataDir() + "stopped.qpr"), EAbort);
     EXPECT_FALSE(QFile::exists(DataDir() + "stopped.qpr"));
     EXPECT_EQ(stop.texts, QStringList{"Exporting the project\u2026"});
     EXPECT_EQ(stop.highest, 3);
@@ -236,7 +236,7 @@ TEST_F(ExchangeTest, TheSystemEndingThemStopsAnExportAndAnImportWithNothingStore
   ASSERT_TRUE(exchange.ExportToFile(0, 1000, ExchangeFormatCurrent, file));
   const auto before = Fingerprint();
   StopAt stop;
-  EXPECT_THROW(exchange.Import(0, 1, false, file), EAbort);
+  EXPECT_THROW((void)exchange.Import(0, 1, false, file), EAbort);
   EXPECT_EQ(stop.texts, QStringList{"Importing the project\u2026"});
   EXPECT_EQ(stop.highest, 3);
   dm->IBTransaction_User->CommitRetaining();
@@ -257,7 +257,7 @@ TEST_F(ExchangeTest, AConnectionLostMidImportIsSaid) {
                       .arg(userPath)});
   QString message;
   try {
-    exchange.Import(0, 1, false, file);
+    (void)exchange.Import(0, 1, false, file);  // raises
   } catch (const EExchangeError& e) {
     message = e.Message();
   } catch (const std::exception& e) {

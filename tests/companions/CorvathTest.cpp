@@ -14,6 +14,7 @@
 #include "tests/support/EngineAliases.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/KillAtCall.h"
+#include "tests/support/Skips.h"
 
 using namespace qvtest;
 
@@ -359,7 +360,9 @@ TEST(Corvath, KilledBetweenItsFilesTheNextRunCompletesTheSet) {
   prepare(counted);
   const QList<QByteArray> arguments{counted.install.toUtf8(), counted.server.toUtf8()};
   const TKillAtCall whole = RunProgramKilledAtCall(program, arguments, 0);
-  if (!whole.Traced) GTEST_SKIP() << "this machine does not let a test trace its child process";
+  if (!whole.Traced) {
+    QV_SKIP_UNLESS_CI("this machine does not let a test trace its child process");
+  }
   ASSERT_EQ(whole.ExitCode, 0);
   ASSERT_EQ(state(counted).toStdString(), "new");
   ASSERT_GE(whole.Calls, 3);

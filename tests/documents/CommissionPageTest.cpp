@@ -425,8 +425,7 @@ TEST_F(CommissionPage, ImportRefusesWhatCannotBeStoredAndSaysWhy) {
 // A full disk under the private temporary folder, where the template is merged from: the export
 // says so instead of an unknown error. Run in a mount namespace of its own.
 TEST_F(CommissionPage, ExportSaysAFullTemporaryDisk) {
-  const QString unavailable = NamespaceUnavailable(TTestNamespace::Mounts);
-  if (!unavailable.isEmpty()) GTEST_SKIP() << unavailable.toStdString();
+  QV_SKIP_WITHOUT_NAMESPACE(::qvtest::TTestNamespace::Mounts);
   QString output;
   const int status =
       RunTestInNamespace(TTestNamespace::Mounts, "CommissionPage.DISABLED_FullTemporaryDiskInNamespace", 300000, &output);

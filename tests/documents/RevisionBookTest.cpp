@@ -1,8 +1,10 @@
 // The revision book over real databases: the dialog's boxes and models offscreen, and the whole
 // run into one PDF whose pages are read back with poppler (the cover, the contents and the page
 // each contents row points to), the appendix, the log and the documents left out.
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <cerrno>
+#include <csignal>
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -52,6 +54,7 @@
 #include "platform/i18n/LangManager.h"
 #include "platform/ibx/IBQuery.h"
 #include "platform/report/ppReport.h"
+#include "platform/sys/ShutdownWatcher.h"
 #include "selection/uDataModule_Selection.h"
 #include "tests/documents/DocumentPageFixture.h"
 #include "tests/support/QueryRows.h"
@@ -59,6 +62,8 @@
 #include "tests/support/PdfFiles.h"
 #include "tests/support/ProcessGroups.h"
 #include "tests/support/TestNamespace.h"
+#include "tests/support/UserGestures.h"
+#include "tests/support/Waits.h"
 
 namespace qvtest {
 namespace {
@@ -818,6 +823,110 @@ TEST_F(RevisionBook, CancelEndsAHangingWordProcessorAndMakesNoBook) {
   EXPECT_EQ(d->Book.Failures, QStringList{"East : CHECK LIST: the word processor did not answer within 1 s and was ended"});
 }
 
+// SIGTERM or SIGHUP, as a log-out sends them, at many turns of the event loop after PRINT (the
+// first turns one by one, then spread over the whole run): the run stops at its next step and the
+// main window closes once it has, never while the dialog or its queries are in use; no message
+// holds the end. The earlier book stays whole, or the new one is whole when the signal came after
+// it was written; no temporary file stays and the user database is as it was.
+TEST_F(RevisionBook, ASignalAtAnyMomentOfTheBookEndsTheProgramAndLeavesABookWhole) {
+  MakePages();
+  ASSERT_FALSE(HasFatalFailure());
+  const QString book = GetRevisionFolder() + GetRevisionFolderName() + ".pdf";
+  const QStringList tempsBefore = YbxFiles();
+  const auto dbBefore = UserDatabaseFingerprint(userPath);
+  draw->hide();
+  struct Outcome {
+    int turns = 0;        // turns of the event loop from PRINT to the run's end
+    bool signalled = false;
+    bool closed = false;  // the main window closed at the system's request
+    qsizetype messagesBefore = 0;  // messages shown before the signal
+  };
+  // One run of the dialog in a main window of its own; the signal at the `signalAt`-th turn
+  // (none: 0).
+  const auto run = [&](int signalAt, int signal) {
+    Outcome out;
+    auto* window = new TForm_Draw;
+    window->resize(1024, 743);
+    window->show();
+    {
+      sys::TShutdownWatcher watcher;
+      EXPECT_TRUE(watcher.IsActive());
+      QObject::connect(&watcher, &sys::TShutdownWatcher::closeRequested, window,
+                       [&out, window] { out.closed = window->CloseAtSystemRequest(); });
+      bool counting = false;
+      QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake, window, [&] {
+        if (!counting) return;
+        if (++out.turns == signalAt) {
+          out.signalled = true;
+          out.messagesBefore = messages.Texts.size();
+          ::raise(signal);
+        }
+      });
+      ModalWatch modals(600000);
+      modals.Expect("TForm_Print_Revision", [&](QWidget* w) {
+        QPointer<TForm_Print_Revision> d = static_cast<TForm_Print_Revision*>(w);
+        d->SetAllChecks(false);
+        for (TAA_CheckBox* b : {d->AA_CheckBox_Cover, d->AA_CheckBox_Contents, d->AA_CheckBox_Selection,
+                                d->AA_CheckBox_Piping_Drawing, d->AA_CheckBox_Equipment_List})
+          b->setChecked(true);
+        d->AA_CheckBox_Export->setChecked(false);
+        counting = true;
+        UserClick(d->AA_Button_OK);
+        counting = false;
+        // Not signalled during the run: the dialog is left as a user leaves it.
+        if (d && !out.signalled) UserClick(d->AA_Button_Cancel);
+      });
+      QPointer<TForm_Print_Revision> dialog;
+      window->ShowModalForm(dialog, nullptr);
+      if (out.signalled) {
+        EXPECT_TRUE(WaitFor([&] { return out.closed; })) << "the program did not end";
+      }
+      EXPECT_TRUE(modals.Stray.isEmpty()) << modals.Stray.join(' ').toStdString();
+      EXPECT_TRUE(modals.Unanswered().isEmpty());
+    }
+    delete window;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    Form_Draw = draw;
+    return out;
+  };
+
+  // The whole run, unsignalled, makes the book the later runs must keep.
+  const Outcome whole = run(0, 0);
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(QFileInfo::exists(book));
+  const int pages = PageCount(book);
+  ASSERT_GT(pages, 2);
+  ASSERT_GT(whole.turns, 0);
+  std::cout << "[ MOMENTS ] event-loop turns of a whole run: " << whole.turns << std::endl;
+  QList<int> moments;
+  for (int at = 1; at <= std::min(whole.turns, 12); ++at) moments << at;
+  const int spread = 24;
+  for (int i = 1; i <= spread; ++i) {
+    const int at = 12 + int(qint64(whole.turns - 12) * i / spread);
+    if (at > moments.last()) moments << at;
+  }
+  int ended = 0;
+  for (int k = 0; k < moments.size(); ++k) {
+    const int at = moments[k];
+    const int signal = k % 2 ? SIGHUP : SIGTERM;
+    SCOPED_TRACE(QStringLiteral("%1 at turn %2 of %3").arg(signal == SIGHUP ? "SIGHUP" : "SIGTERM").arg(at).arg(whole.turns).toStdString());
+    messages.Texts.clear();
+    const Outcome o = run(at, signal);
+    if (HasFatalFailure()) return;
+    if (o.signalled) {
+      ++ended;
+      EXPECT_TRUE(o.closed);
+      // Nothing asked the user anything on the way out.
+      EXPECT_EQ(messages.Texts.size(), o.messagesBefore) << messages.Texts.join('|').toStdString();
+    }
+    // The book whole: the earlier one, or a new one of the same pages.
+    EXPECT_EQ(PageCount(book), pages);
+    EXPECT_EQ(YbxFiles(), tempsBefore);
+    EXPECT_EQ(UserDatabaseFingerprint(userPath), dbBefore);
+  }
+  EXPECT_GE(ended, moments.size() / 2) << "the signal came after most runs had ended";
+}
+
 // With the printer manager ticked (the default) the joined reports go to the print dialog, preset
 // to PDF output in the revision's folder; nothing is joined or opened after it.
 TEST_F(RevisionBook, ThePrinterManagerTakesTheReports) {
@@ -954,8 +1063,7 @@ TEST_F(RevisionBook, AFolderThatCannotBeMadeEndsTheRunWithoutLeavingFiles) {
 // that no book was made and why, the earlier book stays whole and nothing new is shown. Run in a
 // mount namespace of its own, where the folders can be tiny disks.
 TEST_F(RevisionBook, AFullDiskSaysTheBookWasNotMadeAndKeepsTheOldOne) {
-  const QString unavailable = NamespaceUnavailable(TTestNamespace::Mounts);
-  if (!unavailable.isEmpty()) GTEST_SKIP() << unavailable.toStdString();
+  QV_SKIP_WITHOUT_NAMESPACE(::qvtest::TTestNamespace::Mounts);
   QString output;
   const int status =
       RunTestInNamespace(TTestNamespace::Mounts, "RevisionBook.DISABLED_FullDisksInNamespace", 300000, &output);

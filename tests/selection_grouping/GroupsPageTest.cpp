@@ -170,6 +170,43 @@ TEST_F(GroupsPageTest, ANewGroupingWhoseLinesCannotMoveLeavesNoRow) {
   EXPECT_EQ(StoredName(group).toString(), QStringLiteral("Grouping 1"));
 }
 
+// The database refuses a new grouping's row (a check, a lock, the server): NEW GROUPING and
+// GROUP ALL store nothing, say so in the user's language, and GROUP ALL's account names no
+// grouping.
+TEST_F(GroupsPageTest, AGroupingTheDatabaseRefusesIsSaidAndNothingIsReportedMade) {
+  LoadLines(2, {"CREATE EXCEPTION GROUPING_REFUSED 'refused'",
+                "CREATE TRIGGER GROUPING_REFUSES FOR GROUPS BEFORE INSERT AS BEGIN EXCEPTION GROUPING_REFUSED; END"});
+  const QString said = QStringLiteral(
+      "The grouping could not be saved: the database refused it. The groupings shown are those stored.");
+  const struct {
+    const char* name;
+    std::function<void()> command;
+  } cases[] = {
+      {"NEW GROUPING",
+       [this] {
+         Click(0);
+         Command(0, QStringLiteral("New Grouping"));
+       }},
+      {"GROUP ALL",
+       [this] {
+         page()->AutoGroup(TAutoGroupMode::All);
+         ASSERT_TRUE(Settle());
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    dialogs.Texts.clear();
+    MessageManager()->Clear(false);
+    c.command();
+    EXPECT_EQ(StoredGroups(2), (QList<int>{0, 0}));
+    EXPECT_EQ(committed("SELECT COUNT(*) FROM GROUPS").toInt(), 0);
+    EXPECT_EQ(dialogs.Texts.filter(said).size(), 1) << dialogs.Texts.join('|').toStdString();
+    EXPECT_FALSE(MessageManager()->LastMessage.contains(QStringLiteral("End of")))
+        << MessageManager()->LastMessage.toStdString();
+    EXPECT_FALSE(page()->NextEnabled);
+  }
+}
+
 TEST_F(GroupsPageTest, AutomaticGroupingGroupsEveryLineAndUngroupAllUndoesIt) {
   LoadLines(4);
   page()->AutoGroup(TAutoGroupMode::All);

@@ -358,8 +358,7 @@ TEST_F(ProgramRun, DISABLED_SigtermWhileTheFallBackMessageShows) {
 // A data home on a disk without room: start-up says that the disk is full and ends, instead of
 // dying in the database engine's first write there. In a mount namespace of the test's own.
 TEST(ProgramRunFullDisk, AFullDataHomeIsSaidAndTheProgramEnds) {
-  const QString unavailable = qvtest::NamespaceUnavailable(qvtest::TTestNamespace::Mounts);
-  if (!unavailable.isEmpty()) GTEST_SKIP() << unavailable.toStdString();
+  QV_SKIP_WITHOUT_NAMESPACE(::qvtest::TTestNamespace::Mounts);
   QString output;
   const int status = qvtest::RunTestInNamespace(qvtest::TTestNamespace::Mounts,
                                                 "ProgramRun.DISABLED_FullDataHomeInNamespace", 600000, &output);

@@ -653,8 +653,7 @@ TEST_F(StartupTest, ALostConnectionIsSaidOnceAndClosesTheProgramWithoutAsking) {
 // and the program ends as after a lost connection; the database keeps what was committed and
 // passes the engine's validation. In a mount namespace of the test's own.
 TEST(StartupFullDisk, ADataHomeThatFillsWhileRunningIsSaidAndTheProgramEnds) {
-  const QString unavailable = qvtest::NamespaceUnavailable(qvtest::TTestNamespace::Mounts);
-  if (!unavailable.isEmpty()) GTEST_SKIP() << unavailable.toStdString();
+  QV_SKIP_WITHOUT_NAMESPACE(::qvtest::TTestNamespace::Mounts);
   QString output;
   const int status = qvtest::RunTestInNamespace(qvtest::TTestNamespace::Mounts,
                                                 "StartupTest.DISABLED_DataHomeFillsWhileRunningInNamespace", 600000,

@@ -12,10 +12,14 @@ namespace qvtest {
 namespace {
 const char kInnerVariable[] = "QV_IN_TEST_NAMESPACE";
 
+// The system's own tools; QV_TEST_TOOLS_DIR is searched first (a test of the rule below puts a
+// tool that fails there).
 QString tool(const char* name) {
-  return QStandardPaths::findExecutable(QLatin1String(name),
-                                        {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin"),
-                                         QStringLiteral("/usr/bin"), QStringLiteral("/bin")});
+  QStringList folders{QStringLiteral("/usr/sbin"), QStringLiteral("/sbin"), QStringLiteral("/usr/bin"),
+                      QStringLiteral("/bin")};
+  const QString first = qEnvironmentVariable("QV_TEST_TOOLS_DIR");
+  if (!first.isEmpty()) folders.prepend(first);
+  return QStandardPaths::findExecutable(QLatin1String(name), folders);
 }
 
 QString unshareOption(TTestNamespace kind) {
@@ -46,7 +50,8 @@ QString NamespaceUnavailable(TTestNamespace kind) {
   QProcess probe;
   probe.start(tool("unshare"), {unshareOption(kind), QStringLiteral("true")});
   if (!probe.waitForFinished(10000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
-    return QStringLiteral("unshare %1 does not work here: %1").arg(unshareOption(kind), QString::fromLocal8Bit(probe.readAllStandardError()));
+    return QStringLiteral("unshare %1 does not work here: %2")
+        .arg(unshareOption(kind), QString::fromLocal8Bit(probe.readAllStandardError()).trimmed());
   return QString();
 }
 

@@ -8,6 +8,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <unistd.h>
+
+#include "tests/support/Skips.h"
+
 namespace qvtest {
 
 // The kinds of namespace a test can run in: its own network, or its own mounts (where a folder
@@ -18,6 +22,24 @@ enum class TTestNamespace { Network, Mounts };
 // empty when they can.
 QString NamespaceUnavailable(TTestNamespace kind);
 inline QString NetNamespaceUnavailable() { return NamespaceUnavailable(TTestNamespace::Network); }
+// A run that is not root can never make one (a skip everywhere); any other reason is the
+// machine's, which CI must not pass over (Skips.h).
+inline bool NamespaceUnavailableForGood() { return ::geteuid() != 0; }
+
+}  // namespace qvtest
+
+// For a whole test that runs its work in a namespace of the tests: goes on when one can be made
+// here; skips when the run is not root; fails in CI, else skips, for any other reason.
+// It is an if-else chain: put it in braces under an if.
+#define QV_SKIP_WITHOUT_NAMESPACE(kind)                                                  \
+  if (const QString qvWhyNoNamespace = ::qvtest::NamespaceUnavailable(kind);             \
+      qvWhyNoNamespace.isEmpty()) {                                                      \
+  } else if (::qvtest::NamespaceUnavailableForGood())                                    \
+    GTEST_SKIP() << qvWhyNoNamespace.toStdString();                                      \
+  else                                                                                   \
+    QV_SKIP_UNLESS_CI(qvWhyNoNamespace.toStdString())
+
+namespace qvtest {
 
 // Runs the test `inner` (a DISABLED_ test of this program, so that the normal run leaves it out)
 // in a new namespace, with its output in *output; its exit status, -1 when it did not end within

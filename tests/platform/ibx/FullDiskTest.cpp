@@ -4,8 +4,10 @@
 // room has them whole on the disk, so that a disk that fills afterwards fails a write with the
 // system's "No space left on device", and the database stays sound. In a mount namespace of the
 // test's own, where the lock folder and the database lie on one tiny disk.
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 
@@ -62,13 +64,54 @@ void open(TIBDatabase& db, const QString& path) {
 }  // namespace
 
 TEST(EngineFullDisk, AttachmentsAreRefusedWhereTheLockFilesDoNotFitAndTheOthersFailWritesOnly) {
-  const QString unavailable = qvtest::NamespaceUnavailable(qvtest::TTestNamespace::Mounts);
-  if (!unavailable.isEmpty()) GTEST_SKIP() << unavailable.toStdString();
+  QV_SKIP_WITHOUT_NAMESPACE(::qvtest::TTestNamespace::Mounts);
   QString output;
   const int status = qvtest::RunTestInNamespace(qvtest::TTestNamespace::Mounts,
                                                 "EngineFullDisk.DISABLED_InNamespace", 300000, &output);
   EXPECT_EQ(status, 0) << "exit status " << status << " (-1: killed by a signal)\n" << output.toStdString();
   EXPECT_TRUE(output.contains("[       OK ] EngineFullDisk.DISABLED_InNamespace")) << output.toStdString();
+}
+
+// Where no mount namespace can be made (an unshare that the machine refuses), the test says why,
+// once, and skips; with CI set it fails instead, so that CI never passes the full disks unrun.
+TEST(EngineFullDisk, WithoutANamespaceItSkipsAndFailsInCI) {
+  if (qvtest::NamespaceUnavailableForGood()) GTEST_SKIP() << "a namespace of the tests needs root; this run is not root";
+  QTemporaryDir tools;
+  ASSERT_TRUE(tools.isValid());
+  QFile unshare(tools.filePath(QStringLiteral("unshare")));
+  ASSERT_TRUE(unshare.open(QIODevice::WriteOnly));
+  unshare.write("#!/bin/sh\necho 'unshare: unshare failed: Operation not permitted' >&2\nexit 1\n");
+  unshare.close();
+  ASSERT_TRUE(unshare.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+  const struct {
+    const char* name;
+    bool ci;
+    int status;
+    const char* says;
+  } cases[] = {
+      {"on a machine of its own", false, 0, "[  SKIPPED ]"},
+      {"in CI", true, 1, "cannot run here, which CI does not accept"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QProcess run;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QV_TEST_TOOLS_DIR"), tools.path());
+    if (c.ci) env.insert(QStringLiteral("CI"), QStringLiteral("1"));
+    else env.remove(QStringLiteral("CI"));
+    run.setProcessEnvironment(env);
+    run.setProcessChannelMode(QProcess::MergedChannels);
+    run.start(QCoreApplication::applicationFilePath(),
+              {QStringLiteral("--gtest_filter=EngineFullDisk.AttachmentsAreRefused*")});
+    ASSERT_TRUE(run.waitForFinished(60000));
+    const QString output = QString::fromLocal8Bit(run.readAll());
+    EXPECT_EQ(run.exitCode(), c.status) << output.toStdString();
+    EXPECT_TRUE(output.contains(QLatin1String(c.says))) << output.toStdString();
+    // The option once, then the tool's own reason.
+    EXPECT_TRUE(output.contains(
+        QStringLiteral("unshare -m does not work here: unshare: unshare failed: Operation not permitted")))
+        << output.toStdString();
+  }
 }
 
 TEST(EngineFullDisk, DISABLED_InNamespace) {

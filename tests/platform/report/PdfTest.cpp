@@ -267,8 +267,7 @@ TEST_F(ReportPdf, APrintToThePrinterWithoutAnyPrinterSaysThereIsNone) {
 // or takes all but the file's last kilobytes; the file that stood there stays whole and nothing is
 // left beside it. In a mount namespace of the test's own.
 TEST_F(ReportPdf, AFullDiskIsNamedAndTheEarlierFileStaysWhole) {
-  const QString unavailable = qvtest::NamespaceUnavailable(qvtest::TTestNamespace::Mounts);
-  if (!unavailable.isEmpty()) GTEST_SKIP() << unavailable.toStdString();
+  QV_SKIP_WITHOUT_NAMESPACE(::qvtest::TTestNamespace::Mounts);
   QString output;
   const int status = qvtest::RunTestInNamespace(qvtest::TTestNamespace::Mounts,
                                                 "ReportPdf.DISABLED_FullDiskInNamespace", 300000, &output);

@@ -51,8 +51,7 @@ void touchAPageWithoutStorage(const QString& folder) {
 }  // namespace
 
 TEST(BusErrorEnd, APageWithoutStorageReplacesTheProcessByTheArmedProgram) {
-  const QString unavailable = qvtest::NamespaceUnavailable(TTestNamespace::Mounts);
-  if (!unavailable.isEmpty()) GTEST_SKIP() << unavailable.toStdString();
+  QV_SKIP_WITHOUT_NAMESPACE(::qvtest::TTestNamespace::Mounts);
   QString output;
   EXPECT_EQ(runInNamespace("BusErrorEnd.DISABLED_ArmedInNamespace", &output), 7) << output.toStdString();
   EXPECT_TRUE(output.contains("replaced; the lock was let go")) << output.toStdString();
@@ -78,8 +77,7 @@ TEST(BusErrorEnd, DISABLED_ArmedInNamespace) {
 // Unarmed (and disarmed), the fault ends the process as SIGBUS does; so does a SIGBUS that another
 // process sends to an armed one: only a fault starts the program.
 TEST(BusErrorEnd, UnarmedOrSentTheSignalKeepsItsDefaultAction) {
-  const QString unavailable = qvtest::NamespaceUnavailable(TTestNamespace::Mounts);
-  if (!unavailable.isEmpty()) GTEST_SKIP() << unavailable.toStdString();
+  QV_SKIP_WITHOUT_NAMESPACE(::qvtest::TTestNamespace::Mounts);
   for (const char* inner : {"BusErrorEnd.DISABLED_DisarmedInNamespace", "BusErrorEnd.DISABLED_SentInNamespace"}) {
     SCOPED_TRACE(inner);
     QString output;
