@@ -21,6 +21,9 @@ bool isHint(const QWidget* w) {
 bool inside(const QWidget* w, const QWidget* modal) {
   for (const QWidget* p = w; p; p = p->parentWidget())
     if (p == modal) return true;
+  // A balloon owned by the main window beside a control of the dialog belongs to the dialog.
+  if (const auto* anchor = qobject_cast<const QWidget*>(w->property(kHintAnchorProperty).value<QObject*>()); anchor && anchor != w)
+    return inside(anchor, modal);
   return false;
 }
 
@@ -81,6 +84,7 @@ void TAA_ToolTip::ShowAt(QWidget* control) {
     move(anchor.x() - 16, anchor.y() + 2);
   }
   if (parentWidget()) OwnerPosition = parentWidget()->window()->pos();
+  setProperty(kHintAnchorProperty, QVariant::fromValue<QObject*>(control));
   // Over a modal dialog other than its own it would hide the dialog's texts: not shown at all.
   if (const QWidget* modal = QApplication::activeModalWidget(); modal && !inside(this, modal)) {
     closeTimer_.stop();
