@@ -25,6 +25,7 @@
 #include "app/ui/uAbort.h"
 #include "app/ui/uFormTexts.h"
 #include "app/ui/uForm_Draw.h"
+#include "app/ui/uMessage_Manager.h"
 #include "app/ui/uGridRoutines.h"
 #include "app/ui/uMessageDialog.h"
 #include "app/ui/uWaitCursor.h"
@@ -225,9 +226,10 @@ double RoomLoadShare(double roomKw, int units, double factor) {
 // ---------------------------------------------------------------------------------------------
 
 TForm_Selection::TForm_Selection(QWidget* parent) : TForm_Main(parent) {
+  // A language applied again (every form made applies it) keeps the caption of the page's state.
   FormTexts().AddConstant(QStringLiteral("_Caption_Selection"), QStringLiteral("SELECTION"), [this](const QString& text) {
-    SetCaption(text);
-    OriginalCaption = text;
+    OriginalCaption = baseCaption_ = text;
+    SetCaption(DisplayCaption.isEmpty() ? text : stateCaption());
   });
   Image_Logo = new QLabel(this);
   Image_Logo->setObjectName("Image_Logo");
@@ -255,7 +257,11 @@ TForm_Selection::TForm_Selection(QWidget* parent) : TForm_Main(parent) {
     c->SetFieldName(QString::fromLatin1(d.field));
     FormTexts().AddConstant(QStringLiteral("_Title_") + QLatin1String(d.field), QString::fromUtf8(d.caption),
                             [grid = QPointer<TAA_DBGrid>(g), field = QString::fromLatin1(d.field)](const QString& text) {
-                              if (TColumn* column = grid ? columnOf(grid, field) : nullptr) column->Title().SetCaption(text);
+                              TColumn* column = grid ? columnOf(grid, field) : nullptr;
+                              if (!column) return;
+                              // The capacities' titles are the current line's (maximum or nominal).
+                              const QString line = DataModule_Selection ? CapacityTitle(field, DataModule_Selection->CurrentTechnology) : QString();
+                              column->Title().SetCaption(line.isEmpty() ? text : line);
                             });
     c->SetWidth(d.width);
     c->SetAlignment(taCenter);
@@ -495,6 +501,18 @@ void TForm_Selection::FormCreate() {
   });
 }
 
+QString TForm_Selection::stateCaption() {
+  // The page's own title: OriginalCaption may already hold the caption of the state.
+  const QString base = baseCaption_.isEmpty() ? OriginalCaption : baseCaption_;
+  if (ChosenBits & ~1)
+    DisplayCaption = base;
+  else
+    DisplayCaption = base + QStringLiteral(" : ") +
+                     (Mode == 1 ? SelText("Title_Selection_By_Load", "BY LOAD")
+                                : SelText("Title_Selection_By_Reference", "BY REFERENCE"));
+  return DisplayCaption;
+}
+
 void TForm_Selection::EnterForward() {
   TForm_Main::EnterForward();
   LoadTechnologyStep(true);
@@ -553,13 +571,7 @@ void TForm_Selection::LoadTechnologyStep(bool reload) {
   d->ClearLineFilter();
   d->UpdateProjectCaption(TCaptionPage::Other);
   // 4. The caption.
-  if (ChosenBits & ~1)
-    DisplayCaption = OriginalCaption;
-  else
-    DisplayCaption = OriginalCaption + QStringLiteral(" : ") +
-                     (Mode == 1 ? SelText("Title_Selection_By_Load", "BY LOAD")
-                                : SelText("Title_Selection_By_Reference", "BY REFERENCE"));
-  SetCaption(DisplayCaption);
+  SetCaption(stateCaption());
   // 5.
   takeOverEvents();
   // 6.
@@ -1803,6 +1815,17 @@ void TForm_Selection::FormResize() {
   Panel_Sum->move(g->x(), g->y() + g->height() + 2);
 }
 
+QString TForm_Selection::CapacityTitle(const QString& field, int bit) {
+  const bool maximum = bit == 2 || bit == 4 || bit == 16;
+  if (field == QLatin1String("iu_nominal_heating_capacity"))
+    return maximum ? SelText("_Title_Max_Heating_Cap", "MAXIMUM HEATING CAPACITY (kW)")
+                   : SelText("_Title_Nominal_Heating_Cap", "NOMINAL HEATING CAPACITY (kW)");
+  if (field == QLatin1String("iu_nominal_cooling_capacity"))
+    return maximum ? SelText("_Title_Max_Cooling_Cap", "MAXIMUM COOLING CAPACITY (kW)")
+                   : SelText("_Title_Nominal_Cooling_Cap", "NOMINAL COOLING CAPACITY (kW)");
+  return {};
+}
+
 void TForm_Selection::ConfigureColumns(TAA_DBGrid* grid, int mode, bool groupingsGrid) {
   TDataModule_Selection* d = DataModule_Selection;
   if (!grid || !d) return;
@@ -1845,13 +1868,8 @@ void TForm_Selection::ConfigureColumns(TAA_DBGrid* grid, int mode, bool grouping
     setColumn(grid, "lkup_GroupName", true, 70, 1);
     setColumn(grid, "lkup_ou_code", true, 70, 1);
   }
-  const bool maximum = bit == 2 || bit == 4 || bit == 16;
-  setColumn(grid, "iu_nominal_heating_capacity", true, 80, 1,
-            maximum ? SelText("_Title_Max_Heating_Cap", "MAXIMUM HEATING CAPACITY (kW)")
-                    : SelText("_Title_Nominal_Heating_Cap", "NOMINAL HEATING CAPACITY (kW)"));
-  setColumn(grid, "iu_nominal_cooling_capacity", true, 80, 1,
-            maximum ? SelText("_Title_Max_Cooling_Cap", "MAXIMUM COOLING CAPACITY (kW)")
-                    : SelText("_Title_Nominal_Cooling_Cap", "NOMINAL COOLING CAPACITY (kW)"));
+  setColumn(grid, "iu_nominal_heating_capacity", true, 80, 1, CapacityTitle(QStringLiteral("iu_nominal_heating_capacity"), bit));
+  setColumn(grid, "iu_nominal_cooling_capacity", true, 80, 1, CapacityTitle(QStringLiteral("iu_nominal_cooling_capacity"), bit));
   setColumn(grid, "lkup_IU_Reference", true, groupingsGrid ? 125 : 150, vrf ? 0 : 1);
   for (const char* f : {"IS_HEAT_LOAD", "IS_TOTAL_COOLING_LOAD", "IS_SENSIBLE_COOLING_LOAD", "lkup_Range_Load"})
     setColumn(grid, f, false, 0, 1);
@@ -1865,6 +1883,7 @@ void TForm_Selection::ConfigureColumns(TAA_DBGrid* grid, int mode, bool grouping
 TForm_TC_Info::TForm_TC_Info()
     : QWidget(nullptr, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool | Qt::WindowDoesNotAcceptFocus) {
   setObjectName("Form_TC_Info");
+  setProperty(kHintProperty, true);
   setAttribute(Qt::WA_ShowWithoutActivating);
   setAttribute(Qt::WA_DeleteOnClose);
   setAutoFillBackground(true);

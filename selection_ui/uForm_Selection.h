@@ -110,6 +110,9 @@ class TForm_Selection : public TForm_Main {
   // Lays the grid's columns out for the current product line and the mode; `groupingsGrid` for
   // the groupings step's grid.
   static void ConfigureColumns(TAA_DBGrid* grid, int mode, bool groupingsGrid = false);
+  // The title of a capacity column for a product line: its maximum or its nominal capacity (empty
+  // for another column).
+  static QString CapacityTitle(const QString& field, int bit);
 
   // Cell hooks.
   void IS_IU_TYPEChange(TField* field);
@@ -132,6 +135,9 @@ class TForm_Selection : public TForm_Main {
   void KeyDown(int& key, Qt::KeyboardModifiers shift);
 
  private:
+  // The caption of the page's state: with "BY LOAD" or "BY REFERENCE" for one product line.
+  QString stateCaption();
+  QString baseCaption_;  // "SELECTION" in the language in use
   void takeOverEvents();
   void giveBackEvents();
   void copyRoomValue(const char* fieldName, const QVariant& value);

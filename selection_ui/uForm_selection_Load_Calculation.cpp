@@ -162,8 +162,9 @@ void TForm_selection_Load_Calculation::FormCreate() {
   }
   SkinButton(AA_Button_Restore_From_Model, 29);
   SkinButton(AA_Button_Edit_Model, 27);
-  AA_Button_Restore_From_Model->setGeometry(328, 104, 240, 32);
-  AA_Button_Edit_Model->setGeometry(588, 104, 200, 32);
+  for (TAA_ButtonEx* b : {AA_Button_Restore_From_Model, AA_Button_Edit_Model}) FitCaptionBesideIcon(b);
+  AA_Button_Restore_From_Model->move(328, 104);
+  AA_Button_Edit_Model->move(AA_Button_Restore_From_Model->geometry().right() + 21, 104);
   AA_Button_Restore_From_Model->OnClick = [this](QObject*) { AA_Button_Restore_From_ModelClick(); };
   AA_Button_Edit_Model->OnClick = [this](QObject*) { AA_Button_Edit_ModelClick(); };
   connect(CheckBox_Cooling, &QCheckBox::clicked, this, [this] { CheckBox_CoolingClick(); });

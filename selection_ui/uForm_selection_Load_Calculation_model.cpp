@@ -11,6 +11,7 @@
 #include "app/uDataModule_Main.h"
 #include "app/uManager.h"
 #include "app/uTextOr.h"
+#include "app/ui/uControlFactory.h"
 #include "app/ui/uForm_Draw.h"
 #include "app/ui/uForm_Resource.h"
 #include "app/ui/uGridRoutines.h"
@@ -78,6 +79,7 @@ void TForm_selection_Load_Calculation_model::FormCreate() {
   AA_DBGrid_Visu->SetDataSource(DataModule->DataSource_visu);
   SetupModelGridColumns(AA_DBGrid_Visu);
   SkinButton(AA_Button_Restore_From_Veltora_Model, 29);
+  FitCaptionBesideIcon(AA_Button_Restore_From_Veltora_Model);
   SkinButton(AA_ButtonEx_Up, 21);
   SkinButton(AA_ButtonEx_Down, 22);
   AA_ButtonEx_Up->OnClick = [this](QObject*) { MoveUp(); };
@@ -100,8 +102,7 @@ void TForm_selection_Load_Calculation_model::FormResize() {
   const int x = AA_DBGrid_Visu->geometry().right() + 14;
   AA_ButtonEx_Up->move(x, height() / 2 - AA_ButtonEx_Up->height() - 5);
   AA_ButtonEx_Down->move(x, height() / 2 + 5);
-  AA_Button_Restore_From_Veltora_Model->setGeometry(AA_Button_OK->geometry().right() + 20, AA_Button_OK->y(), 280,
-                                                    AA_Button_OK->height());
+  AA_Button_Restore_From_Veltora_Model->move(AA_Button_OK->geometry().right() + 20, AA_Button_OK->y());
 }
 
 int TForm_selection_Load_Calculation_model::CurrentLevel() const {

@@ -167,6 +167,7 @@ class TTitleBalloon : public QWidget {
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_TranslucentBackground);
     setObjectName(QStringLiteral("AA_ToolTip"));
+    setProperty("qvHint", true);  // a hint: kept under a modal dialog (app/ui/uMessage_Manager.h)
     QFont bold = font();
     bold.setBold(true);
     const QFontMetrics fb(bold), fm(font());

@@ -185,15 +185,16 @@ void TDBGridInplaceEdit::ShowListHint(QPoint pos) {
   auto restore = qScopeGuard([&] { link->SetActiveRecord(old); });
   QString hint;
   TAA_DBGrid* dg = g->DataGrid();
-  if (dg && dg->OnShowListHintAA) {
-    const TGridCoord cell = g->CellAtPoint(x(), y());
-    // A list of pictures names its row by the row's key: a picture has no text.
-    TField* display = dataList_->DisplayField();
-    const bool inList = display && row >= 0 && row < link->RecordCount();
-    const bool picture = display && (display->DataType() == ftBlob || display->DataType() == ftGraphic);
-    const QString value = !inList ? QString() : picture ? dataList_->KeyTextOfDataRow(row) : display->DisplayText();
-    dg->OnShowListHintAA(column, cell, value, hint);
-  }
+  // A list of pictures names its row by the row's key: a picture has no text.
+  TField* display = dataList_->DisplayField();
+  const bool inList = display && row >= 0 && row < link->RecordCount();
+  const bool picture = display && (display->DataType() == ftBlob || display->DataType() == ftGraphic);
+  const QString value = !inList ? QString() : picture ? dataList_->KeyTextOfDataRow(row) : display->DisplayText();
+  if (dg && dg->OnShowListHintAA) dg->OnShowListHintAA(column, g->CellAtPoint(x(), y()), value, hint);
+  // A row wider than the screen lets the list be cut: its hint shows it whole.
+  if (hint.isEmpty() && inList && !picture &&
+      QFontMetrics(dataList_->font()).horizontalAdvance(value) + 5 > dataList_->viewport()->width())
+    hint = value;
   if (hint != dataList_->toolTip() || hint.isEmpty()) {
     QToolTip::hideText();
     dataList_->setToolTip(hint);

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 
+#include "platform/data/DataSetGuards.h"
 #include "platform/data/TDataSet.h"
 #include "platform/data/TLocateObject.h"
 #include "platform/sys/ErrorBoundary.h"
@@ -469,12 +470,9 @@ int TAA_JvDBLookupList::WidthShowingRows() {
   if (!listActive_ || displayFields_.empty() || listStyle_ != TLookupListStyle::lsFixed) return width();
   const QFontMetrics fm(font());
   const int frame = width() - viewport()->width();
-  const int old = lookupLink_->ActiveRecord();
-  auto restore = qScopeGuard([&] { lookupLink_->SetActiveRecord(old); });
   int widest = 0;
-  for (int row = 0; row < lookupLink_->RecordCount(); ++row) {
-    lookupLink_->SetActiveRecord(row);
-    // As paintEvent and PaintItemText lay the row out.
+  // As paintEvent and PaintItemText lay the current row out.
+  const auto measure = [&] {
     QImage picture;
     int x = 0;
     if (OnGetImage) {
@@ -489,6 +487,20 @@ int TAA_JvDBLookupList::WidthShowingRows() {
     for (std::size_t i = 0; i + 1 < displayFields_.size(); ++i)
       x += displayFields_[i]->DisplayWidth() * fm.horizontalAdvance(QLatin1Char('M')) + 4 + 1;
     widest = std::max(widest, x + 2 + fm.horizontalAdvance(FieldText(displayFields_.back())) + 3);
+  };
+  // Every row of the list, not only those its window holds now: it scrolls to the others.
+  TDataSet* rows = lookupLink_->DataSet();
+  if (rows && rows->Active() && !rows->IsEmpty()) {
+    const TControlsDisabler quiet(rows);
+    const TBookmarkKeeper back(rows);
+    for (rows->First(); !rows->Eof(); rows->Next()) measure();
+  } else {
+    const int old = lookupLink_->ActiveRecord();
+    auto restore = qScopeGuard([&] { lookupLink_->SetActiveRecord(old); });
+    for (int row = 0; row < lookupLink_->RecordCount(); ++row) {
+      lookupLink_->SetActiveRecord(row);
+      measure();
+    }
   }
   return widest + frame;
 }

@@ -1,5 +1,7 @@
 #include "Comp/ui/AA_ButtonEx.h"
 
+#include <algorithm>
+
 #include <QBitmap>
 #include <QEnterEvent>
 #include <QMouseEvent>
@@ -136,6 +138,14 @@ void TAA_ButtonEx::paintEvent(QPaintEvent*) {
       const QColor key = picture->toImage().pixelColor(0, 0);
       copy.setMask(picture->createMaskFromColor(key, Qt::MaskInColor));
       painter.drawPixmap(rect(), copy);
+    } else if (stretchAcross_ && !autoSize_ && picture->width() < width()) {
+      const double ratio = picture->devicePixelRatio();
+      const int w = int(picture->width() / ratio), h = int(picture->height() / ratio), top = (height() - h) / 2;
+      const int left = std::clamp(alignmentOffset_, 0, w / 2), right = std::min(8, w / 2);
+      const auto source = [ratio, h](int x, int width) { return QRectF(x * ratio, 0, width * ratio, h * ratio); };
+      painter.drawPixmap(QRectF(0, top, left, h), *picture, source(0, left));
+      painter.drawPixmap(QRectF(left, top, width() - left - right, h), *picture, source(left, w - left - right));
+      painter.drawPixmap(QRectF(width() - right, top, right, h), *picture, source(w - right, right));
     } else {
       painter.drawPixmap(0, (height() - picture->height()) / 2, *picture);
     }

@@ -53,6 +53,10 @@ class TAA_ButtonEx : public QWidget {
   void SetAlignment(Qt::Alignment value);  // Qt::AlignLeft, Qt::AlignRight or Qt::AlignHCenter
   int AlignmentOffset() const { return alignmentOffset_; }
   void SetAlignmentOffset(int value) { alignmentOffset_ = value; }
+  // A picture narrower than the button is drawn across it: its left part (up to the alignment
+  // offset: an icon) and its right end as they are, the part between stretched.
+  bool StretchAcross() const { return stretchAcross_; }
+  void SetStretchAcross(bool value) { stretchAcross_ = value; update(); }
   TPaintMode PaintMode() const { return paintMode_; }
   void SetPaintMode(TPaintMode value);
   QString Caption() const { return caption_; }
@@ -103,6 +107,7 @@ class TAA_ButtonEx : public QWidget {
   void RaiseClick();
 
   bool autoSize_ = true;
+  bool stretchAcross_ = false;
   bool autoRepeat_ = false;
   bool waiting_ = false;
   bool down_ = false;

@@ -166,4 +166,14 @@ TAA_ButtonEx* NewIconButton(QWidget* parent, const QString& name, const QString&
 void CaptionBesideIcon(TAA_ButtonEx* button) {
   button->SetAlignment(Qt::AlignLeft);
   button->SetAlignmentOffset(kSkinIconSize + 4);  // the icon's square and a gap
+  button->SetStretchAcross(true);  // a caption longer than the picture widens the button, not wraps
+}
+
+void FitCaptionBesideIcon(TAA_ButtonEx* button) {
+  const int picture = button->width();  // a skinned button takes its picture's size
+  button->SetAutoSize(false);
+  button->SetFontColor(Qt::white);
+  CaptionBesideIcon(button);
+  const int needed = button->AlignmentOffset() + QFontMetrics(button->font()).horizontalAdvance(button->Caption()) + 12;
+  button->resize(std::max(picture, needed), button->height());
 }

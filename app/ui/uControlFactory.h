@@ -62,3 +62,6 @@ TAA_ButtonEx* NewPictureButton(QWidget* parent, const QString& name, int skin, c
 TAA_ButtonEx* NewIconButton(QWidget* parent, const QString& name, const QString& hint, int skin, const QPoint& at = {});
 // A picture button's caption is written beside its icon, never over it.
 void CaptionBesideIcon(TAA_ButtonEx* button);
+// A skinned picture button made by hand read as NewPictureButton's: its caption white beside the
+// icon, on one line, the button as wide as the caption needs (its picture at least).
+void FitCaptionBesideIcon(TAA_ButtonEx* button);

@@ -270,6 +270,7 @@ TForm_Draw::TForm_Draw(QWidget* parent) : QWidget(parent, Qt::Window | Qt::Frame
   for (QWidget* w : FormControls())
     if (ControlTag(w) == 2) w->hide();
   qApp->installEventFilter(this);
+  KeepHintsUnderModals();
 }
 
 TForm_Draw::~TForm_Draw() {

@@ -10,10 +10,63 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
+#include <QToolTip>
+
+namespace {
+
+bool isHint(const QWidget* w) {
+  return w->isWindow() && (w->property(kHintProperty).toBool() || w->inherits("QTipLabel"));
+}
+
+bool inside(const QWidget* w, const QWidget* modal) {
+  for (const QWidget* p = w; p; p = p->parentWidget())
+    if (p == modal) return true;
+  // A balloon owned by the main window beside a control of the dialog belongs to the dialog.
+  if (const auto* anchor = qobject_cast<const QWidget*>(w->property(kHintAnchorProperty).value<QObject*>()); anchor && anchor != w)
+    return inside(anchor, modal);
+  return false;
+}
+
+void putAway(QWidget* hint) {
+  if (hint->inherits("QTipLabel")) QToolTip::hideText();
+  else hint->close();
+}
+
+class THintsUnderModals : public QObject {
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::Show) return false;
+    auto* w = qobject_cast<QWidget*>(watched);
+    if (!w || !w->isWindow()) return false;
+    if (w->isModal()) {
+      for (QWidget* top : QApplication::topLevelWidgets())
+        if (top != w && top->isVisible() && isHint(top) && !inside(top, w)) putAway(top);
+    } else if (isHint(w)) {
+      const QWidget* modal = QApplication::activeModalWidget();
+      // Put away once its showing is over: a window hidden within its own show event stays mapped.
+      if (modal && !inside(w, modal))
+        QMetaObject::invokeMethod(w, [hint = QPointer<QWidget>(w)] {
+          if (hint && hint->isVisible()) putAway(hint);
+        }, Qt::QueuedConnection);
+    }
+    return false;
+  }
+};
+
+}  // namespace
+
+void KeepHintsUnderModals() {
+  static THintsUnderModals* filter = nullptr;
+  if (filter || !qApp) return;
+  filter = new THintsUnderModals;
+  filter->setParent(qApp);
+  qApp->installEventFilter(filter);
+}
 
 TAA_ToolTip::TAA_ToolTip(QWidget* owner) : QWidget(owner, Qt::ToolTip | Qt::FramelessWindowHint) {
   setAttribute(Qt::WA_ShowWithoutActivating);
   setAttribute(Qt::WA_TranslucentBackground);
+  setProperty(kHintProperty, true);
   closeTimer_.setSingleShot(true);
   connect(&closeTimer_, &QTimer::timeout, this, [this] {
     hide();
@@ -31,6 +84,14 @@ void TAA_ToolTip::ShowAt(QWidget* control) {
     move(anchor.x() - 16, anchor.y() + 2);
   }
   if (parentWidget()) OwnerPosition = parentWidget()->window()->pos();
+  setProperty(kHintAnchorProperty, QVariant::fromValue<QObject*>(control));
+  // Over a modal dialog other than its own it would hide the dialog's texts: not shown at all.
+  if (const QWidget* modal = QApplication::activeModalWidget(); modal && !inside(this, modal)) {
+    closeTimer_.stop();
+    hide();
+    if (AutoFree) deleteLater();
+    return;
+  }
   qApp->removeEventFilter(this);
   qApp->installEventFilter(this);
   show();

@@ -40,6 +40,13 @@ class TAA_ToolTip : public QWidget {
   QTimer closeTimer_;
 };
 
+// A window that is a hint (a tip, a balloon) says so with this property; Qt's own tool tip is one
+// too. No hint stays over a modal dialog other than its own: a modal dialog that opens puts the
+// others away, and one that shows while a modal dialog is open is put away at once.
+inline constexpr char kHintProperty[] = "qvHint";
+inline constexpr char kHintAnchorProperty[] = "qvHintAnchor";  // the control a hint stands beside
+void KeepHintsUnderModals();
+
 class TForm_Message : public TForm_Ancestor_Popup {
   Q_OBJECT
  public:

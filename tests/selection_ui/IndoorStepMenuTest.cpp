@@ -17,6 +17,10 @@
 #include "tests/selection_ui/IndoorStepFixture.h"
 #include "tests/support/GridClicks.h"
 #include "tests/support/ScopedLocale.h"
+#include "tests/support/ShippedLanguages.h"
+#include "Comp/ui/AA_ButtonEx.h"
+#include "app/ui/uForm_Resource.h"
+#include "platform/i18n/LangManager.h"
 #include "selection/uDataModule_Load_Calculation.h"
 
 namespace {
@@ -108,6 +112,53 @@ TEST_F(CombinationsFromStepTest, AnEmptyPackagedLineOpensItsCombinationsAndOkAdd
   EXPECT_EQ(seen, 2);
   EXPECT_EQ(storedLines(), 2 * before);
   EXPECT_EQ(committed("SELECT COUNT(*) FROM GROUPS").toInt(), 2);
+}
+
+// Every form made applies the language again (the combinations dialog among them): the page
+// keeps the titles of its line, whose capacities are maximum capacities, in each language.
+TEST_F(CombinationsFromStepTest, ThePageKeepsItsLinesCapacityTitlesWhenTheLanguageIsApplied) {
+  const auto title = [this](const char* field) {
+    for (int i = 0; i < grid()->Columns().Count(); ++i)
+      if (grid()->Columns()[i]->FieldName() == QLatin1String(field)) return grid()->Columns()[i]->Title().Caption();
+    return QString();
+  };
+  cancelDialog();
+  enter(2, 16);
+  ASSERT_TRUE(waitFor([this] { return seen == 1 && !Form_Selection->CombinationsOpen; }, 6000));
+  EXPECT_EQ(title("iu_nominal_cooling_capacity"), "MAXIMUM COOLING CAPACITY (kW)");
+  const qvtest::ShippedLanguages languages;
+  for (const quint32 id : {1036u, 1031u, i18n::DefaultLanguageID}) {
+    SCOPED_TRACE(id);
+    ASSERT_TRUE((*languages).SetLanguageID(id));
+    const auto text = [](const char* key, const char* english) {
+      const QString t = i18n::LangManager().GetConstant(QString::fromLatin1(key));
+      return t.isEmpty() ? QString::fromLatin1(english) : t;
+    };
+    EXPECT_EQ(title("iu_nominal_cooling_capacity"), text("_Title_Max_Cooling_Cap", "MAXIMUM COOLING CAPACITY (kW)"));
+    EXPECT_EQ(title("iu_nominal_heating_capacity"), text("_Title_Max_Heating_Cap", "MAXIMUM HEATING CAPACITY (kW)"));
+    EXPECT_TRUE(title("iu_nominal_cooling_capacity").contains("MAX")) << title("iu_nominal_cooling_capacity").toStdString();
+  }
+}
+
+// No hint stays over the dialog: the line's tip, due as the dialog opens, does not show over it.
+TEST_F(CombinationsFromStepTest, NoHintStaysOverTheDialog) {
+  QStringList over;
+  whenDialog<TForm_Selection_KELDA>([&](TForm_Selection_KELDA* d) {
+    EXPECT_TRUE(waitFor([] { return !Form_TC_Info || !Form_TC_Info->TimerShow.isActive(); }));
+    QApplication::processEvents();
+    const auto inside = [d](const QWidget* w) {
+      for (; w; w = w->parentWidget())
+        if (w == d) return true;
+      return false;
+    };
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->isVisible() && !inside(w) && (w->windowType() == Qt::ToolTip || w == Form_TC_Info.data()))
+        over << QString::fromLatin1(w->metaObject()->className()) + u' ' + w->objectName();
+    press(d->AA_Button_Cancel);
+  });
+  enter(2, 16);
+  ASSERT_TRUE(waitFor([this] { return seen == 1 && !Form_Selection->CombinationsOpen; }, 6000));
+  EXPECT_TRUE(over.isEmpty()) << over.join(", ").toStdString();
 }
 
 TEST_F(CombinationsFromStepTest, CancelAddsNothingAndNextWaitsForALine) {
@@ -206,6 +257,65 @@ TEST_F(RoomLoadFromStepTest, OkSpreadsTheRoomLoadsOverItsUnits) {
   EXPECT_EQ(lines()->FieldByName("IS_HEAT_LOAD")->DisplayText(), "750");
   EXPECT_FALSE(grid()->IsInputLocked());
   Form_Draw->grab().save(grabDir() + "/indoor-room-loads.png");
+}
+
+namespace {
+
+// What keeps a picture button's caption from being read: drawn over its icon, on more than one
+// line, cut at its right, or too near the picture's colour.
+QStringList captionFaults(TAA_ButtonEx* b) {
+  QStringList faults;
+  const QString name = b->objectName() + QStringLiteral(" \"") + b->Caption() + u'"';
+  const QImage with = b->grab().toImage();
+  const QString caption = b->Caption();
+  b->SetCaption(QString());
+  const QImage without = b->grab().toImage();
+  b->SetCaption(caption);
+  QRect text;
+  long contrast = 0, inked = 0;
+  for (int y = 0; y < with.height(); ++y)
+    for (int x = 0; x < with.width(); ++x)
+      if (with.pixel(x, y) != without.pixel(x, y)) {
+        text |= QRect(x, y, 1, 1);
+        contrast += std::abs(qGray(with.pixel(x, y)) - qGray(without.pixel(x, y)));
+        ++inked;
+      }
+  if (inked == 0) return {name + ": no caption drawn"};
+  if (text.left() < kSkinIconSize) faults << name + QStringLiteral(": written over the icon from x %1").arg(text.left());
+  if (text.height() > QFontMetrics(b->font()).height())
+    faults << name + QStringLiteral(": on more than one line (%1 px high)").arg(text.height());
+  if (text.right() >= b->width() - 2) faults << name + QStringLiteral(": cut at the right");
+  if (contrast / inked < 80) faults << name + QStringLiteral(": stands out by %1 grey levels").arg(contrast / inked);
+  return faults;
+}
+
+}  // namespace
+
+// The dialog's two model buttons read in each language: the caption light on the dark picture,
+// beside its icon, whole on one line. The page keeps its caption of a line by load.
+TEST_F(RoomLoadFromStepTest, TheModelButtonsReadInEachLanguage) {
+  enterOffice(false);
+  const qvtest::ShippedLanguages languages;
+  for (const quint32 id : {i18n::DefaultLanguageID, 1036u, 1031u}) {
+    SCOPED_TRACE(id);
+    ASSERT_TRUE((*languages).SetLanguageID(id));
+    const QString caption = Form_Selection->Caption();
+    QStringList faults;
+    seen = 0;
+    whenDialog<TForm_selection_Load_Calculation>([&](TForm_selection_Load_Calculation* d) {
+      for (TAA_ButtonEx* b : {d->AA_Button_Restore_From_Model, d->AA_Button_Edit_Model}) faults << captionFaults(b);
+      EXPECT_FALSE(d->AA_Button_Restore_From_Model->geometry().intersects(d->AA_Button_Edit_Model->geometry()));
+      press(d->AA_Button_Cancel);
+    });
+    ASSERT_TRUE(lines()->Locate("IS_ID", 1));
+    Form_Selection->PopupMenu_GridPopup();
+    Form_Selection->pm_Load_Calculation->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(seen, 1);
+    EXPECT_TRUE(faults.isEmpty()) << faults.join("\n").toStdString();
+    EXPECT_EQ(Form_Selection->Caption(), caption) << "the page's caption of its state";
+    EXPECT_TRUE(Form_Selection->Caption().contains(" : ")) << Form_Selection->Caption().toStdString();
+  }
 }
 
 TEST_F(RoomLoadFromStepTest, WithSensibleOnlyTheCoolingShareIsSensible) {

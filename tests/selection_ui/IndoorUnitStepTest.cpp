@@ -18,6 +18,10 @@
 #include "tests/selection_ui/IndoorStepFixture.h"
 #include "tests/support/ScopedLocale.h"
 #include "tests/support/UserGestures.h"
+#include "tests/support/GridClicks.h"
+#include "tests/support/ShippedLanguages.h"
+#include "Comp/AA_DBControls/AA_DBLookupList.h"
+#include "platform/data/DataSetGuards.h"
 
 namespace {
 
@@ -229,6 +233,62 @@ TEST_F(IndoorStepTest, DeletingHalfOfAZqd3PairAppendsItsPartnerAgain) {
   EXPECT_EQ(committed("SELECT COUNT(*) FROM INDOOR_UNIT_SELECTION WHERE IS_ID = 2").toInt(), 0);
   EXPECT_EQ(committed("SELECT COUNT(*) FROM INDOOR_UNIT_SELECTION WHERE IS_IU_TYPE = 'ZQD3'").toInt(), 2);
   EXPECT_EQ(committed("SELECT RO_NUMBER_OF_IU FROM ROOM WHERE RO_ID = 1").toInt(), 2);
+}
+
+// Once the loads are typed, the range list of a line by load names each range with its
+// capacities: opened, it is as wide as its longest row (within the screen), whichever rows it
+// shows first, in each language.
+TEST_F(IndoorStepTest, TheRangeListByLoadIsAsWideAsItsLongestRow) {
+  enter(1, 1);
+  ASSERT_TRUE(goToRoomLine(0));
+  typeInto("IS_HEAT_LOAD", "2500");
+  typeInto("IS_TOTAL_COOLING_LOAD", "2500");
+  // The line's unit type, the first of its list, taken by keys.
+  ASSERT_TRUE(goToRoomLine(0));
+  qvtest::ClickGridCell(grid(), QStringLiteral("lkup_Picture"), 1);
+  auto* typeEditor = qobject_cast<TDBGridInplaceEdit*>(grid()->Editor());
+  ASSERT_TRUE(typeEditor && typeEditor->isVisible());
+  if (!typeEditor->ListVisible()) QTest::keyClick(typeEditor, Qt::Key_Down, Qt::AltModifier);
+  QTest::keyClick(typeEditor, Qt::Key_Down);
+  QTest::keyClick(typeEditor, Qt::Key_Return);
+  QApplication::processEvents();
+  ASSERT_FALSE(lines()->FieldByName("IS_IU_TYPE")->AsString().isEmpty());
+  const qvtest::ShippedLanguages languages;
+  for (const quint32 id : {i18n::DefaultLanguageID, 1036u, 1031u}) {
+    SCOPED_TRACE(id);
+    ASSERT_TRUE((*languages).SetLanguageID(id));
+    ASSERT_TRUE(goToRoomLine(0));
+    qvtest::ClickGridCell(grid(), QStringLiteral("lkup_Range_Load"), 1);
+    auto* editor = qobject_cast<TDBGridInplaceEdit*>(grid()->Editor());
+    ASSERT_TRUE(editor && editor->isVisible());
+    if (!editor->ListVisible()) QTest::keyClick(editor, Qt::Key_Down, Qt::AltModifier);
+    ASSERT_TRUE(editor->ListVisible());
+    auto* list = editor->LookupList();
+    ASSERT_TRUE(list && list->isVisible());
+    const QFontMetrics fm(list->font());
+    const int screen = list->screen()->availableGeometry().width();
+    QStringList cut;
+    int rows = 0;
+    {
+      TDataSet* data = list->ListLink()->DataSet();
+      const TControlsDisabler quiet(data);
+      const TBookmarkKeeper back(data);
+      for (data->First(); !data->Eof(); data->Next()) {
+        ++rows;
+        QImage picture;
+        int margin = 0;
+        if (list->OnGetImage) list->OnGetImage(list, false, picture, margin);
+        const QString text = list->DisplayField()->DisplayText();
+        const int needed = std::max(margin, 0) + 2 + fm.horizontalAdvance(text);
+        if (needed > list->viewport()->width() && list->width() < screen)
+          cut << QStringLiteral("\"%1\" needs %2 px of %3").arg(text).arg(needed).arg(list->viewport()->width());
+      }
+    }
+    EXPECT_GT(rows, 5);
+    EXPECT_TRUE(cut.isEmpty()) << cut.join('\n').toStdString();
+    QTest::keyClick(editor, Qt::Key_Escape);
+    QApplication::processEvents();
+  }
 }
 
 TEST_F(IndoorStepTest, LoadsAreTypedInWatts) {
