@@ -1,12 +1,7 @@
 #include "app/uFailureCause.h"
 
-#include <QDebug>
-#include <QFile>
-#include <QTime>
-
 #include <cerrno>
 
-#include "Comp/AA_Log.h"
 #include "app/uManager.h"
 #include "app/uTextOr.h"
 #include "platform/ibx/IBError.h"
@@ -75,13 +70,4 @@ QString FailureText(const QString& headline, const std::exception& error) {
   return FailureText(headline, CauseOfError(error), database ? database->Message() : QString::fromUtf8(error.what()));
 }
 
-void WriteProgramLog(const QString& text) {
-  const QString folder = Manager ? Manager->WorkingDir : QString();
-  QFile file(folder + QStringLiteral("Quarvelon.log"));
-  if (folder.isEmpty() ||
-      !file.open(QIODevice::WriteOnly | QIODevice::Append, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-    qWarning().noquote() << text;
-    return;
-  }
-  file.write((QTime::currentTime().toString(QStringLiteral("hh:mm:ss zzz")) + u'\t' + TAA_Log::OneLine(text) + u'\n').toUtf8());
-}
+void WriteProgramLog(const QString& text) { WriteProgramLogIn(Manager ? Manager->WorkingDir : QString(), text); }

@@ -46,10 +46,12 @@ QString programDir() {
   return QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QDir::currentPath();
 }
 
+}  // namespace
+
 // A line of the program's log (Quarvelon.log in the working folder), as the user interface
 // writes it (WriteLogLine): the time, a tab and the text. The manager writes there itself while
 // it is made, before any interface exists; a log that cannot be written stops nothing.
-void writeProgramLog(const QString& folder, const QString& text) {
+void WriteProgramLogIn(const QString& folder, const QString& text) {
   QFile file(folder + QStringLiteral("Quarvelon.log"));
   if (folder.isEmpty() ||
       !file.open(QIODevice::WriteOnly | QIODevice::Append, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
@@ -58,8 +60,6 @@ void writeProgramLog(const QString& folder, const QString& text) {
   }
   file.write((QTime::currentTime().toString(QStringLiteral("hh:mm:ss zzz")) + u'\t' + TAA_Log::OneLine(text) + u'\n').toUtf8());
 }
-
-}  // namespace
 
 TManager::TManager() { Init({}); }
 
@@ -89,8 +89,8 @@ void TManager::Init(const TManagerEnvironment& env) {
 
   FindWorkingDir(env.DocumentsDir, env.DataHomeDir);
   // The working folder stays for the program's run.
-  for (const QString& line : std::as_const(*early)) writeProgramLog(WorkingDir, line);
-  i18n::SetLogSink([folder = WorkingDir](const QString& line) { writeProgramLog(folder, line); });
+  for (const QString& line : std::as_const(*early)) WriteProgramLogIn(WorkingDir, line);
+  i18n::SetLogSink([folder = WorkingDir](const QString& line) { WriteProgramLogIn(folder, line); });
 
   DeleteTempFiles();
 

@@ -12,6 +12,10 @@
 
 class TDataSet;
 
+// Appends a line to the program's log (Quarvelon.log in the folder), readable by its owner only:
+// the time, a tab and the text. Never raises; a log that cannot be written stops nothing.
+void WriteProgramLogIn(const QString& folder, const QString& text);
+
 // Where the manager finds its folders; empty members take the system's values.
 struct TManagerEnvironment {
   QString ExeDir;        // folder of the program file

@@ -17,6 +17,7 @@
 #include <qdrawutil.h>
 
 #include "Comp/AA_DBControls/AA_DBCtrls.h"
+#include "Comp/grids/AA_Grids.h"
 #include "platform/data/DataSetGuards.h"
 #include "platform/data/TDataSet.h"
 
@@ -672,23 +673,6 @@ void TDbHdrCtrlGrid::SelectNextPanelControl(bool forward) {
 }
 
 bool TDbHdrCtrlGrid::focusNextPrevChild(bool next) { return QWidget::focusNextPrevChild(next); }
-
-namespace {
-
-// The control Tab (or Shift+Tab) reaches after the view, passing over the view's own parts (its
-// cell editor, its fields): what Ctrl+Tab gives the keyboard to when it leaves the view.
-QWidget* ControlPastView(QWidget* view, bool forward) {
-  for (QWidget* w = forward ? view->nextInFocusChain() : view->previousInFocusChain(); w && w != view;
-       w = forward ? w->nextInFocusChain() : w->previousInFocusChain()) {
-    if (view->isAncestorOf(w) || w->window() != view->window() || !(w->focusPolicy() & Qt::TabFocus) || w->focusProxy() ||
-        !w->isVisible() || !w->isEnabled())
-      continue;
-    return w;
-  }
-  return nullptr;
-}
-
-}  // namespace
 
 bool TDbHdrCtrlGrid::DoKey(QKeyEvent* event, bool fromControl, QWidget* control) {
   TDataSet* ds = link_->Active() ? link_->DataSet() : nullptr;

@@ -286,8 +286,8 @@ namespace {
 // as its parent and goes no further.
 bool forwardingKey = false;
 
-// The control Tab (or Shift+Tab) reaches after the view, passing over the view's own parts (its
-// cell editor, its fields): what Ctrl+Tab gives the keyboard to when it leaves the view.
+}  // namespace
+
 QWidget* ControlPastView(QWidget* view, bool forward) {
   for (QWidget* w = forward ? view->nextInFocusChain() : view->previousInFocusChain(); w && w != view;
        w = forward ? w->nextInFocusChain() : w->previousInFocusChain()) {
@@ -298,8 +298,6 @@ QWidget* ControlPastView(QWidget* view, bool forward) {
   }
   return nullptr;
 }
-
-}  // namespace
 
 void TAA_CustomGrid::keyPressEvent(QKeyEvent* event) {
   keyedSinceRelease_ = true;

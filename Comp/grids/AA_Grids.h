@@ -70,6 +70,10 @@ using TMovedEvent = std::function<void(QObject* sender, int fromIndex, int toInd
 
 class TAA_CustomGrid;
 
+// The control Tab (or Shift+Tab) reaches after a view, passing over the view's own parts (its
+// cell editor, its fields): what Ctrl+Tab gives the keyboard to when it leaves the view.
+QWidget* ControlPastView(QWidget* view, bool forward);
+
 // One axis of the layout, computed on demand and never stored.
 struct TGridAxisDrawInfo {
   int EffectiveLineWidth = 0;
