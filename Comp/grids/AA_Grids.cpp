@@ -740,7 +740,13 @@ void TAA_CustomGrid::StoreEditorText() {
 }
 
 void TAA_CustomGrid::UpdateEditor() {
-  if (!CanShowEditor()) return;
+  if (!CanShowEditor()) {
+    // A current cell that takes no editor (a check box, a read-only column): the editor of the
+    // cell left goes away with its text stored, else a click on that cell lands in the stale
+    // editor and its keys are refused as the current cell's.
+    if (editor_ && editor_->isVisible() && !(current_ == editorCell_)) HideEdit();
+    return;
+  }
   if (!editor_) {
     editor_ = CreateCellEditor();
     LoadEditor();

@@ -841,6 +841,25 @@ TEST_F(GridTest, TheListWritesInTheColumnsFontColourOnTheCellsBackground) {
   editor->CloseUp(false);
 }
 
+// A grid that always shows its editor, a read-only column after the one typed in: Tab leaves the
+// cell for one that takes no editor, and the editor goes with it, so each click back on the cell
+// types over it again.
+TEST_F(GridTest, EachClickBackOnACellLeftForAReadOnlyOneTypesOverIt) {
+  Make({"ID", "NAME", "LEVEL"});
+  grid->SetOptions(grid->Options() | dgAlwaysShowEditor | dgTabs);
+  ColumnByFieldName(grid, "LEVEL")->SetReadOnly(true);
+  for (const char* typed : {"Hall", "Attic", "Cellar"}) {
+    SCOPED_TRACE(typed);
+    qvtest::UserClick(grid->viewport(), Centre(Col("NAME"), RowOf(2)));
+    qvtest::UserType(grid, typed);
+    qvtest::UserWindowKey(grid, Qt::Key_Tab);
+    EXPECT_EQ(t.rooms.RecNo(), 2);
+    EXPECT_EQ(t.rooms.FieldByName("NAME")->AsString().toStdString(), typed);
+    EXPECT_EQ(grid->GetSelectedField()->FieldName().toStdString(), "LEVEL");
+    EXPECT_FALSE(grid->Editor()->isVisible()) << "left over the cell it no longer edits";
+  }
+}
+
 TEST_F(GridTest, ReadOnlyEntriesRefuseEditsAndNullRulesOnlyColour) {
   Make();
   TAA_DBGridKeyField& rule = EqualityRule(grid, "LEVEL", "1");

@@ -39,6 +39,7 @@
 #include "tests/support/DoubleClickSites.h"
 #include "tests/support/GridClicks.h"
 #include "tests/support/ModalWatch.h"
+#include "tests/support/UserGestures.h"
 
 // The page NEXT leads to outside the stand-alone edition, standing in for the piping menu.
 QV_PLACEHOLDER_PAGE(TForm_Test_Piping_Menu, Form_Test_Piping_Menu, 7, 0)
@@ -214,6 +215,38 @@ TEST_F(ControlsStepTest, DefaultsOfTheParametersAreAppliedOnceAndStored) {
   ASSERT_TRUE(Lines()->Locate("IS_ID", 12));
   EXPECT_EQ(Lines()->FieldByName("IS_RCS_GROUP")->AsInteger(), 5);
   Picture("controls_step_defaults.png");
+}
+
+// A user clicks a line's group cell, types a number over it and presses Enter, again and again,
+// on one line and from line to line: every click and type takes its keys and is stored.
+TEST_F(ControlsStepTest, EachClickAndTypeInTheGroupCellIsStored) {
+  Enter({2});
+  struct Step {
+    int line;
+    const char* typed;
+  };
+  const struct {
+    const char* name;
+    std::vector<Step> steps;
+  } cases[] = {{"one line", {{12, "7"}, {12, "0"}, {12, "3"}, {12, "5"}, {12, "0"}}},
+               {"two lines", {{11, "7"}, {12, "3"}, {11, "5"}, {12, "0"}, {11, "2"}}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const Step& step : c.steps) {
+      SCOPED_TRACE(QString("line %1, typed %2").arg(step.line).arg(step.typed).toStdString());
+      // The lines stand in the grid in the order of their ids, from its first row.
+      UserClick(Grid()->viewport(), GridCellPoint(Grid(), "IS_RCS_GROUP", step.line - 10));
+      UserType(Grid(), step.typed);
+      UserWindowKey(Grid(), Qt::Key_Return);
+      ASSERT_TRUE(Settle());
+      EXPECT_EQ(Lines()->FieldByName("IS_ID")->AsInteger(), step.line);
+      EXPECT_EQ(Stored(step.line, "IS_RCS_GROUP").toInt(), QString(step.typed).toInt());
+    }
+  }
+  ASSERT_TRUE(draw->ShowPage(Factors(), nullptr, false));
+  ASSERT_TRUE(Settle());
+  EXPECT_EQ(Saved("SELECT IS_RCS_GROUP FROM INDOOR_UNIT_SELECTION WHERE IS_ID = 11").toInt(), 2);
+  EXPECT_EQ(Saved("SELECT IS_RCS_GROUP FROM INDOOR_UNIT_SELECTION WHERE IS_ID = 12").toInt(), 0);
 }
 
 // Three cassettes: the rules give each its standard panel; a group with a wired controller of its

@@ -111,6 +111,7 @@
 #include "tests/support/PageTimers.h"
 #include "tests/road/RoadFixture.h"
 #include "tests/support/GridClicks.h"
+#include "tests/support/UserGestures.h"
 #include "tests/support/PdfTools.h"
 #include "tests/support/ProgramFolders.h"
 #include "app/pages/uForm_Open_Project.h"
@@ -222,18 +223,12 @@ class Road : public qvtest::RoadFixture {
           .save(QStringLiteral("%1/road-%2-%3.png").arg(shots).arg(stepNumber, 2, 10, QLatin1Char('0')).arg(QString::fromLatin1(name)));
     }
   }
-  // A click on the line's cell, then the text typed into its editor and Enter.
+  // A click on the line's cell, the text typed over it and Enter, as a user does.
   static void typeIntoCell(TAA_DBGrid* grid, int recNo, const char* field, const QString& text) {
-    qvtest::ClickGridCell(grid, QString::fromLatin1(field), recNo);
+    qvtest::UserClick(grid->viewport(), qvtest::GridCellPoint(grid, QString::fromLatin1(field), recNo));
     EXPECT_TRUE(qvtest::PageTimersFired());
-    grid->ShowEditor();
-    QWidget* target = grid;
-    if (QLineEdit* editor = grid->Editor(); editor && editor->isVisible()) {
-      editor->selectAll();
-      target = editor;
-    }
-    QTest::keyClicks(target, text);
-    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : grid, Qt::Key_Return);
+    qvtest::UserType(grid, text);
+    qvtest::UserWindowKey(grid, Qt::Key_Return);
     EXPECT_TRUE(qvtest::PageTimersFired());
   }
   // Waits, as a user waits, until the grid takes input again (it refuses it while a change is
