@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QScreen>
 
@@ -185,9 +186,14 @@ QVariant LoadFromText(const QString& watts) {
 QVariant CheckedLoadFromText(TField* field, const QString& watts) {
   const QString t = watts.trimmed();
   if (t.isEmpty()) return QVariant();
-  // The field reads the text as a number in its own way: letters and texts too large or too
-  // small for a number are refused there, before any cut.
-  const double value = field ? field->Convert(QVariant(t)).toDouble() : 0;
+  // Read with the user's separators; a power of ten too large or too small for a number is
+  // refused by the field with its range, any other text that is no number as the separators say.
+  static const QRegularExpression power(QStringLiteral(R"(^[+-]?[\d.,\s]*\d[\d.,\s]*[eE][+-]?\d+$)"));
+  double value = 0;
+  if (!ParseTypedNumber(t, &value)) {
+    if (field && power.match(t).hasMatch()) (void)field->Convert(QVariant(t));
+    value = TypedNumber(t).toDouble();
+  }
   // Less than a watt is not a load: the text is refused rather than emptied.
   if (value != 0 && std::fabs(value) < 1 && field)
     field->RaiseOutOfRange(t, 0.001, field->HasBounds() ? field->MaxValue() : 1e308);

@@ -71,7 +71,7 @@ TEST_F(ProjectPageTest, ANewProjectWhoseRevisionCannotBeStoredLeavesNothingAndSa
   Click(Form_Welcome->AA_Button_New_Project);
   EXPECT_EQ(Form_Draw->CurrentPage.data(), static_cast<TForm_Main*>(Form_Welcome.data())) << "the welcome page stays";
   ASSERT_EQ(answerer.Texts.size(), 1);
-  EXPECT_TRUE(answerer.Texts[0].contains("PK_REVISION")) << answerer.Texts[0].toStdString();
+  EXPECT_TRUE(answerer.Texts[0].contains("The database refused a value")) << answerer.Texts[0].toStdString();
   EXPECT_FALSE(DataModule_Project->IBQuery_Project->Active() && DataModule_Project->IBQuery_Project->State() != dsBrowse);
   // The next try (the revision keys have moved past the clash) commits the user's work.
   Click(Form_Welcome->AA_Button_New_Project);

@@ -250,8 +250,9 @@ TEST_F(TranslationTest, AFailureLeavesTheDatabaseAsItWas) {
   EXPECT_EQ(Snapshot(ListedTables()), before);
   EXPECT_EQ(LanguageRow(), (QVariantList{"EN", 0}));
   ASSERT_EQ(shown.size(), 1);
-  EXPECT_TRUE(shown[0].startsWith("Error during translation. Database not translated. ")) << shown[0].toStdString();
-  EXPECT_GT(shown[0].size(), QString("Error during translation. Database not translated. ").size());
+  // The headline, then the cause the check's refusal stands for, not the engine's words.
+  EXPECT_EQ(shown[0], "Error during translation. Database not translated.\nThe database refused a value: it is outside "
+                      "the allowed values, too long, missing or already used.");
   // The database stays usable for another language.
   EXPECT_EQ(TranslateReferenceDatabase("DE"), 1);
   EXPECT_EQ(LanguageRow(), (QVariantList{"DE", 0}));

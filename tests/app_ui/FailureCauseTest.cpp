@@ -52,7 +52,14 @@ TEST(FailureCause, EngineCodesAndSystemErrorsLeadToTheirCause) {
 // Each cause in English, French and German; the headline first, the cause on its own line, and
 // the engine's words only in the log.
 TEST(FailureCause, TheTableSpeaksEachLanguage) {
+  // A manager made here goes with the test: later tests read texts without one.
+  const bool hadManager = Manager != nullptr;
   qvtest::TestManager();
+  const auto dropManager = qScopeGuard([hadManager] {
+    if (hadManager) return;
+    delete Manager;
+    Manager = nullptr;
+  });
   QTemporaryDir working;
   ASSERT_TRUE(working.isValid());
   const QString savedWorking = Manager->WorkingDir;

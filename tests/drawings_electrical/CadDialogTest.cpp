@@ -451,11 +451,9 @@ TEST_F(CadDialog, AQuantityPastItsRangeIsRefusedOnceAndTheDialogWorksOn) {
       const auto leave = qScopeGuard([&] {
         if (dialog && dialog->isVisible()) dialog->done(0);
       });
-      // Its controls shown as the main window shows a dialog's controls.
-      for (QWidget* w : std::initializer_list<QWidget*>{dialog->AA_DBGrid_OU, dialog->AA_DBGrid_IU, dialog->AA_DBGrid_CH,
-                                                       dialog->AA_DBGrid_DK, dialog->AA_Button_Save_To_File,
-                                                       dialog->AA_Button_OK})
-        w->show();
+      // Its controls shown as the main window shows a dialog's, its focus probe among them.
+      for (QWidget* w : dialog->FormControls())
+        if (ControlTag(w) != 2) w->show();
       ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
       ASSERT_TRUE(qvtest::TimersFired({&dialog->Timer_SetFocus}));
       TMemTable* t = dialog->kbmMemTable_IU;

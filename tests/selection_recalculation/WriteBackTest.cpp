@@ -28,7 +28,7 @@ TEST_F(RecalculationTest, AWriteBackRefusedHalfWayWritesNothing) {
 
   EXPECT_THROW(WriteBackCalculation(calc, sel->IBQ_Groups, sel->MemT_Selection), EAbort);
   ASSERT_EQ(services.Errors.size(), 1);
-  EXPECT_TRUE(services.Errors[0].contains("unit refused"));
+  EXPECT_TRUE(services.Errors[0].contains("The database refused a value")) << services.Errors[0].toStdString();
   // Nothing is stored, now or at the next commit.
   if (dm->IBTransaction_User->InTransaction()) dm->IBTransaction_User->CommitRetaining();
   EXPECT_EQ(Committed(userPath, "SELECT COALESCE(GR_OU_CODE, '') || '/' || GR_CALCULATED FROM GROUPS WHERE GR_ID = 1")

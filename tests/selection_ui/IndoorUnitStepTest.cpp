@@ -184,7 +184,7 @@ TEST_F(LineSaveRefusedTest, ALoweredUnitCountOutlivesARefusedSaveAndQuitting) {
   const int before = int(dialogs.size());
   Form_Draw->CloseWaitAgreedMs = Form_Draw->CloseWaitRefusedMs = 0;
   ASSERT_TRUE(Form_Draw->close());
-  ASSERT_FALSE(dialogsSince(before).filter("The line is refused").isEmpty()) << dialogs.join('|').toStdString();
+  ASSERT_FALSE(dialogsSince(before).filter("The database refused a value").isEmpty()) << dialogs.join('|').toStdString();
   ASSERT_EQ(visibleLines(), 2);
   ShutDownApplication();
   EXPECT_EQ(storedLines(room), 2);

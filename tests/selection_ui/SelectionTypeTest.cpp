@@ -382,7 +382,7 @@ TEST_F(FirstRoomRefusedTest, TheFactorSwitchesTakeAClickAfterTheNextStepFailedTo
   next();
   ASSERT_EQ(Form_Draw->CurrentPage.data(), page) << "the indoor-unit step opened";
   ASSERT_EQ(dialogs.size(), 1);
-  EXPECT_TRUE(dialogs[0].contains("The room is refused")) << dialogs[0].toStdString();
+  EXPECT_TRUE(dialogs[0].contains("The database refused a value")) << dialogs[0].toStdString();
   // The page shows its step and what was stored on leaving.
   EXPECT_EQ(Form_Draw->Label_TitleStep->text(), step);
   EXPECT_EQ(Form_Draw->windowTitle(), page->DisplayCaption);

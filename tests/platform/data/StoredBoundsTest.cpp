@@ -1,7 +1,7 @@
 // Every declared bound of a stored number, read from the declarations themselves: a field named
 // after the column, in a table as the grids and the popups edit it, takes the values from one end
 // to the other (1e-4 tolerance) and refuses, with the range named, what lies past an end, a number
-// too large for a number, letters and the other language's separators; the earlier value stays.
+// too large for a number, letters and separators that read two ways; the earlier value stays.
 #include <QString>
 
 #include <gtest/gtest.h>
@@ -13,12 +13,15 @@
 #include "platform/data/StoredBounds.h"
 #include "platform/data/TField.h"
 #include "platform/data/TMemTable.h"
+#include "tests/support/ScopedLocale.h"
 
 namespace {
 
 QString Number(double v) { return QString::number(v, 'g', 15); }
 
 TEST(StoredBounds, EveryDeclaredBoundHoldsThroughTheFieldThatStoresIt) {
+  // Typed as an American user types: "1,234.5" is a number with its thousands separator there.
+  const qvtest::ScopedLocale english("en_US");
   ASSERT_FALSE(StoredBounds().empty());
   for (const TStoredBound& b : StoredBounds()) {
     const QString column = QString::fromLatin1(b.Column);
@@ -54,7 +57,7 @@ TEST(StoredBounds, EveryDeclaredBoundHoldsThroughTheFieldThatStoresIt) {
         {QStringLiteral("99999999999999999999"), false},
         {QStringLiteral("abc"), false},
         {QStringLiteral("1.234,5"), false},
-        {QStringLiteral("1,234.5"), false},
+        {QStringLiteral("1,234.5"), 1234.5 >= b.Minimum - 1e-4 && 1234.5 <= b.Maximum + 1e-4},
     };
     for (const auto& c : cases) {
       SCOPED_TRACE(c.text.toStdString());
