@@ -870,11 +870,21 @@ TEST_F(RevisionBook, ASignalAtAnyMomentOfTheBookEndsTheProgramAndLeavesABookWhol
                                 d->AA_CheckBox_Piping_Drawing, d->AA_CheckBox_Equipment_List})
           b->setChecked(true);
         d->AA_CheckBox_Export->setChecked(false);
+        // Clicked through the dialog's window as it stands: a window the end has closed is not
+        // shown again to take a click.
+        const auto click = [](QWidget* button) {
+          QWidget* window = button->window();
+          if (!window->isVisible() || !window->windowHandle()) return;
+          const QPoint at = window->mapFromGlobal(button->mapToGlobal(button->rect().center()));
+          QTest::mousePress(window->windowHandle(), Qt::LeftButton, {}, at);
+          QTest::mouseRelease(window->windowHandle(), Qt::LeftButton, {}, at);
+        };
+        const QPointer<QWidget> cancel = d->AA_Button_Cancel;
         counting = true;
-        UserClick(d->AA_Button_OK);
+        click(d->AA_Button_OK);
         counting = false;
         // Not signalled during the run: the dialog is left as a user leaves it.
-        if (d && !out.signalled) UserClick(d->AA_Button_Cancel);
+        if (d && cancel && !out.signalled) click(cancel);
       });
       QPointer<TForm_Print_Revision> dialog;
       window->ShowModalForm(dialog, nullptr);

@@ -68,10 +68,16 @@ class CadDialog : public qvtest::AppDbTest {
     reference = std::make_unique<TDataModule_Reference>(nullptr, true);
     DataModule_Reference = reference.get();
     previous = SetCoreServices(&services);
+    out = outDir.path() + "/export/";
+    NewDialog();
+  }
+  // A dialog of the drawing in place of any earlier one, exporting into `out`; the list files it
+  // opens are kept in `opened`.
+  void NewDialog() {
+    delete dialog.data();
     dialog = TForm_Ancestor::CreateWithParams<TForm_CAD_Export>(qApp, nullptr);
     dialog->DrawingId = 1;
     dialog->OpenListFile = [this](const QString& f) { opened << f; };
-    out = outDir.path() + "/export/";
     dialog->OptionsFor = [this](const QString& cadDir) {
       TCadExportOptions o;
       o.CadDir = cadDir;
@@ -151,20 +157,7 @@ TEST_F(CadDialog, QuantitiesTypedOverTheirCellsAreTheListsQuantities) {
   enum class Confirm { Enter, ClickElsewhere, SaveAtOnce };
   for (const Confirm confirm : {Confirm::Enter, Confirm::ClickElsewhere, Confirm::SaveAtOnce}) {
     SCOPED_TRACE(int(confirm));
-    delete dialog.data();
-    dialog = TForm_Ancestor::CreateWithParams<TForm_CAD_Export>(qApp, nullptr);
-    dialog->DrawingId = 1;
-    dialog->OpenListFile = [](const QString&) {};
-    dialog->OptionsFor = [this](const QString& cadDir) {
-      TCadExportOptions o;
-      o.CadDir = cadDir;
-      o.MakeFolder = [this] {
-        QDir().mkpath(out);
-        return out;
-      };
-      o.ListFileName = "A_CAD_Export.txt";
-      return o;
-    };
+    NewDialog();
     {
       qvtest::ProgramFolders program(manager);
       dialog->PrepareDialog();
@@ -376,20 +369,7 @@ TEST_F(CadDialog, ButtonsAndMessagesSpeakTheUsersLanguage) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.close);
     ASSERT_TRUE(lang.SetLanguageID(c.id));
-    delete dialog.data();
-    dialog = TForm_Ancestor::CreateWithParams<TForm_CAD_Export>(qApp, nullptr);
-    dialog->DrawingId = 1;
-    dialog->OpenListFile = [](const QString&) {};
-    dialog->OptionsFor = [this](const QString& cadDir) {
-      TCadExportOptions o;
-      o.CadDir = cadDir;
-      o.MakeFolder = [this] {
-        QDir().mkpath(out);
-        return out;
-      };
-      o.ListFileName = "A_CAD_Export.txt";
-      return o;
-    };
+    NewDialog();
     {
       qvtest::ProgramFolders program(manager);
       dialog->PrepareDialog();
@@ -426,21 +406,8 @@ TEST_F(CadDialog, AQuantityPastItsRangeIsRefusedOnceAndTheDialogWorksOn) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.id);
     ASSERT_TRUE(lang.SetLanguageID(c.id));
-    delete dialog.data();
-    dialog = TForm_Ancestor::CreateWithParams<TForm_CAD_Export>(qApp, nullptr);
-    dialog->DrawingId = 1;
+    NewDialog();
     opened.clear();
-    dialog->OpenListFile = [this](const QString& f) { opened << f; };
-    dialog->OptionsFor = [this](const QString& cadDir) {
-      TCadExportOptions o;
-      o.CadDir = cadDir;
-      o.MakeFolder = [this] {
-        QDir().mkpath(out);
-        return out;
-      };
-      o.ListFileName = "A_CAD_Export.txt";
-      return o;
-    };
     {
       qvtest::ProgramFolders program(manager);
       dialog->PrepareDialog();
