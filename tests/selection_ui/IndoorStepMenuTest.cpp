@@ -395,7 +395,7 @@ TEST_F(RoomLoadFromStepTest, TheRoomDialogCancelsAndKeepsWhateverTheModelEditorD
       // A summer's outdoor temperature: the stored selection has none, and 0 °C would give a
       // negative cooling load, which no line takes.
       d->JvSpinEdit_Cooling_Outdoor->setFocus();
-      d->JvSpinEdit_Cooling_Outdoor->selectAll();
+      QTest::keyClick(d->JvSpinEdit_Cooling_Outdoor, Qt::Key_A, Qt::ControlModifier);
       QTest::keyClicks(d->JvSpinEdit_Cooling_Outdoor, "35");
       QTest::keyClick(d->JvSpinEdit_Cooling_Outdoor, Qt::Key_Tab);
       qvtest::ClickGridCell(d->AA_DBGrid_Visu_Room, "R3_SURFACE", 1);
