@@ -53,9 +53,37 @@ bool writeFile(const QString& path, const QByteArray& content, QString* error) {
   return false;
 }
 
-QByteArray readStamp(const QString& path) {
+// A stamp file holds the fingerprint of the scripts a database was made from and, once the
+// engine has read the whole database, the file facts it had then (fileFacts).
+struct Stamp {
+  QByteArray source;
+  QByteArray facts;
+};
+
+Stamp readStamp(const QString& path) {
   QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed() : QByteArray();
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  const QList<QByteArray> lines = f.readAll().split('\n');
+  return {lines.value(0).trimmed(), lines.value(1).trimmed()};
+}
+
+// What a database file shows without starting the engine: its size and its header page's page
+// type, page size and on-disk structure version. Every opening rewrites other parts of the header,
+// so those are left out. A file cut short, emptied or overwritten at its start shows other facts;
+// then the engine reads it again.
+QByteArray fileFacts(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  const QByteArray head = f.read(20);
+  if (head.size() < 20 || head.at(0) != 1) return {};
+  const auto u16 = [&](int at) { return quint16(quint8(head.at(at)) | quint8(head.at(at + 1)) << 8); };
+  const quint16 pageSize = u16(16);
+  if (pageSize == 0 || f.size() % pageSize != 0) return {};
+  return QByteArray::number(f.size()) + ' ' + QByteArray::number(pageSize) + ' ' + QByteArray::number(u16(18));
+}
+
+bool writeStamp(const QString& path, const QByteArray& source, const QString& database, QString* error) {
+  return writeFile(path, source + '\n' + fileFacts(database) + '\n', error);
 }
 
 // Whether the database opens and every page of its tables can be read: a file cut short or
@@ -177,24 +205,34 @@ bool MakeDataHome(const QString& home, QStringList* log, QString* error) {
   // or when they can no longer be read.
   const DatabaseKind kinds[] = {DatabaseKind::Reference, DatabaseKind::UserEmpty, DatabaseKind::UserEmpty10};
   QByteArray stamps[std::size(kinds)];
-  QStringList current;
+  QStringList current, unchanged;
   for (std::size_t i = 0; i < std::size(kinds); ++i) {
     stamps[i] = SourceStamp(kinds[i], error);
     if (stamps[i].isEmpty()) return false;
     const QString target = dataDir + FileName(kinds[i]);
-    if (QFileInfo::exists(target) && readStamp(dataDir + '.' + FileName(kinds[i]) + QStringLiteral(".stamp")) == stamps[i])
-      current << target;
+    const Stamp stamp = readStamp(dataDir + '.' + FileName(kinds[i]) + QStringLiteral(".stamp"));
+    if (!QFileInfo::exists(target) || stamp.source != stamps[i]) continue;
+    current << target;
+    // Read whole by the engine before and unchanged since: the usual start, with no engine start.
+    const QByteArray facts = fileFacts(target);
+    if (!facts.isEmpty() && facts == stamp.facts) unchanged << target;
   }
-  // Those that are up to date are read in one start of the engine, the usual case of a start
-  // with nothing to make; each is read alone only when that fails, to find which.
-  const bool allReadable = ibx::RunScriptOnEach(current, readableCheck());
+  // The others that are up to date are read in one start of the engine; each is read alone only
+  // when that fails, to find which.
+  QStringList toRead = current;
+  for (const QString& target : unchanged) toRead.removeOne(target);
+  const bool allReadable = toRead.isEmpty() || ibx::RunScriptOnEach(toRead, readableCheck());
   for (std::size_t i = 0; i < std::size(kinds); ++i) {
     const DatabaseKind kind = kinds[i];
     const QString target = dataDir + FileName(kind);
     const QString stampFile = dataDir + '.' + FileName(kind) + QStringLiteral(".stamp");
     const QByteArray& stamp = stamps[i];
+    if (unchanged.contains(target)) continue;
     if (current.contains(target)) {
-      if (allReadable || readable(target)) continue;
+      if (allReadable || readable(target)) {
+        if (!writeStamp(stampFile, stamp, target, error)) return false;
+        continue;
+      }
       if (log) *log << QStringLiteral("damaged %1").arg(target);
     }
     const QString fresh = target + QStringLiteral(".new");
@@ -207,7 +245,7 @@ bool MakeDataHome(const QString& home, QStringList* log, QString* error) {
       fail(error, QStringLiteral("Cannot replace %1").arg(target));
       return false;
     }
-    if (!writeFile(stampFile, stamp + '\n', error)) return false;
+    if (!writeStamp(stampFile, stamp, target, error)) return false;
     if (log) *log << QStringLiteral("made %1").arg(target);
   }
 

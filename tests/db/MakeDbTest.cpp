@@ -1,5 +1,6 @@
 // The maker: a data home from nothing, what a second run keeps, what changed scripts rebuild,
 // and how broken scripts are reported.
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -75,11 +76,40 @@ TEST_F(MakeDbTest, DataHomeIsMadeFromNothingAndKeptOnTheNextRun) {
     dbtest::Connection user(Data("USER.GDB"));
     ASSERT_TRUE(user.Execute("INSERT INTO COMPANY (CO_ID, CO_LONG_NAME) VALUES (1, 'Froid d''Aunis')")) << user.Error().toStdString();
   }
+  // Every opening by the engine rewrites a database's header: an old time that stays shows that
+  // the second run started no engine for the files it had read whole before.
+  const QDateTime past = QDateTime::currentDateTimeUtc().addDays(-2);
+  const auto setPast = [&](const char* name) {
+    QFile f(Data(name));
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.setFileTime(past, QFileDevice::FileModificationTime));
+  };
+  const auto untouched = [&](const char* name) {
+    return QFileInfo(Data(name)).lastModified().toUTC().secsTo(past) == 0;
+  };
+  for (const char* name : {"REFERENCE.GDB", "USER_EMPTY", "USER_EMPTY_10"}) setPast(name);
   log.clear();
   ASSERT_TRUE(qvdb::MakeDataHome(Home(), &log, &error)) << error.toStdString();
   EXPECT_EQ(log, QStringList{"kept " + QDir(Home()).absolutePath() + "/Data/USER.GDB"});
+  for (const char* name : {"REFERENCE.GDB", "USER_EMPTY", "USER_EMPTY_10"}) EXPECT_TRUE(untouched(name)) << name;
   dbtest::Connection user(Data("USER.GDB"));
   EXPECT_EQ(user.Column("SELECT CO_LONG_NAME FROM COMPANY"), QStringList{"Froid d'Aunis"});
+
+  // A stamp of an older maker (the scripts' fingerprint alone) has the engine read the file once
+  // more; the run after that starts no engine again.
+  {
+    QFile stamp(Data(".REFERENCE.GDB.stamp"));
+    ASSERT_TRUE(stamp.open(QIODevice::ReadWrite));
+    const QByteArray first = stamp.readLine();
+    ASSERT_TRUE(stamp.resize(0) && stamp.seek(0));
+    stamp.write(first);
+  }
+  setPast("REFERENCE.GDB");
+  ASSERT_TRUE(qvdb::MakeDataHome(Home(), nullptr, &error)) << error.toStdString();
+  EXPECT_FALSE(untouched("REFERENCE.GDB"));
+  setPast("REFERENCE.GDB");
+  ASSERT_TRUE(qvdb::MakeDataHome(Home(), nullptr, &error)) << error.toStdString();
+  EXPECT_TRUE(untouched("REFERENCE.GDB"));
 }
 
 // The names a data home is given, through the maker and then through the real engine reading the
