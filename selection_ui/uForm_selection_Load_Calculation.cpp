@@ -53,6 +53,9 @@ QSpinBox* spin(QWidget* parent, const char* name, int x, int y) {
 
 int rounded(double v) { return int(std::nearbyint(v)); }
 
+// The outdoor cooling temperature is the indoor one plus this (°C).
+constexpr int kCoolingDifference = 7;
+
 }  // namespace
 
 TForm_selection_Load_Calculation::TForm_selection_Load_Calculation(QWidget* parent) : TForm_Ancestor_Modal(parent) {
@@ -189,6 +192,16 @@ void TForm_selection_Load_Calculation::InitTemperatureRanges() {
     outdoor->setRange(rounded(q.Fields()[3]->AsFloat()), rounded(q.Fields()[4]->AsFloat()));
   }
   q.Close();
+  // The cooling pair is tied (outdoor = indoor + 7): each takes only the values the other can
+  // follow, so a value typed in range is kept as typed instead of being moved by the tie.
+  QSpinBox* indoor = JvSpinEdit_Cooling_Indoor;
+  QSpinBox* outdoor = JvSpinEdit_Cooling_Outdoor;
+  const int indoorLow = std::max(indoor->minimum(), outdoor->minimum() - kCoolingDifference);
+  const int indoorHigh = std::min(indoor->maximum(), outdoor->maximum() - kCoolingDifference);
+  if (indoorLow <= indoorHigh) {
+    indoor->setRange(indoorLow, indoorHigh);
+    outdoor->setRange(indoorLow + kCoolingDifference, indoorHigh + kCoolingDifference);
+  }
   TDataSet* selection = DataModule_Selection ? DataModule_Selection->IBQ_Selection : nullptr;
   if (!selection || !selection->Active() || selection->IsEmpty()) return;
   const auto value = [selection](const char* name) {
@@ -264,7 +277,7 @@ double TForm_selection_Load_Calculation::HeatingFactor() const {
 void TForm_selection_Load_Calculation::JvSpinEdit_Change(QSpinBox* sender) {
   if (sender == JvSpinEdit_Cooling_Indoor || sender == JvSpinEdit_Cooling_Outdoor) {
     QSpinBox* other = sender == JvSpinEdit_Cooling_Indoor ? JvSpinEdit_Cooling_Outdoor : JvSpinEdit_Cooling_Indoor;
-    const int delta = sender == JvSpinEdit_Cooling_Indoor ? 7 : -7;
+    const int delta = sender == JvSpinEdit_Cooling_Indoor ? kCoolingDifference : -kCoolingDifference;
     const int before = other->value();
     other->setValue(sender->value() + delta);
     // The other one was already tied or is held at a limit: this one follows it instead.

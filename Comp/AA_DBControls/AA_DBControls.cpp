@@ -909,6 +909,8 @@ void TAA_DBDateTimePicker::keyPressEvent(QKeyEvent* event) {
     QDateTimeEdit::keyPressEvent(event);
   }
   advancedByDigit_ = typed && text.at(0).isDigit() && currentSectionIndex() != before;
+  // Enter confirms the date typed: it is stored as when the field is left, not only then.
+  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) dataLink_.UpdateRecord();
 }
 
 void TAA_DBDateTimePicker::DoEnter() {

@@ -621,6 +621,15 @@ void TPopupDataList::keyPressEvent(QKeyEvent* event) {
       }
       if (OnCloseRequest) OnCloseRequest(event->key() != Qt::Key_Escape);
       return;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+      // Tab leaves the box with the row the user went to in its list, as Enter does, and moves on.
+      if (auto* box = qobject_cast<TCustomDBLookupComboBox*>(parentWidget()); box && box->DataList() == this) {
+        box->CloseDropDown(true);
+        QApplication::sendEvent(box, event);
+        return;
+      }
+      break;
     case Qt::Key_Up:
     case Qt::Key_Down:
       if (alt) {
@@ -645,8 +654,9 @@ void TPopupDataList::mouseReleaseEvent(QMouseEvent* event) {
 
 void TPopupDataList::hideEvent(QHideEvent* event) {
   TCustomDBLookupListBox::hideEvent(event);
-  // Qt hides a popup on a click outside it: that closes without accepting.
-  if (!closing_ && OnCloseRequest) OnCloseRequest(false);
+  // Qt hides a popup on a click outside it: that closes without accepting, unless the user typed
+  // in the list to go to a row (a click on another control or on OK then keeps what was typed).
+  if (!closing_ && OnCloseRequest) OnCloseRequest(!TypedText().isEmpty());
 }
 
 // ---- TCustomDBLookupComboBox ----
@@ -792,7 +802,7 @@ void TCustomDBLookupComboBox::mousePressEvent(QMouseEvent* event) {
 }
 
 void TCustomDBLookupComboBox::focusOutEvent(QFocusEvent* event) {
-  if (event->reason() != Qt::PopupFocusReason && listVisible_) CloseDropDown(false);
+  if (event->reason() != Qt::PopupFocusReason && listVisible_) CloseDropDown(!dataList_->TypedText().isEmpty());
   TCustomDBLookupControl::focusOutEvent(event);
 }
 

@@ -1,5 +1,6 @@
 #include "drawings/electrical/uForm_Electrical_Drawing_2.h"
 
+#include "drawings/core/uDrawingZoom.h"
 #include "drawings/electrical/uElectricalServices.h"
 
 #include <QApplication>
@@ -71,6 +72,7 @@ TForm_Electrical_Drawing_2::TForm_Electrical_Drawing_2(QWidget* parent) : TForm_
   Edit_Zoom = new QLineEdit(this);
   Edit_Zoom->setObjectName(QStringLiteral("Edit_Zoom"));
   Edit_Zoom->resize(50, 22);
+  Edit_Zoom->setValidator(NewZoomValidator(Edit_Zoom));
   JvSpeedButton_Zoom = new QToolButton(this);
   JvSpeedButton_Zoom->setObjectName(QStringLiteral("JvSpeedButton_Zoom"));
   JvSpeedButton_Zoom->resize(22, 22);

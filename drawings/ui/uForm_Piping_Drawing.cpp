@@ -1,4 +1,5 @@
 #include "drawings/ui/uForm_Piping_Drawing.h"
+#include "drawings/core/uDrawingZoom.h"
 #include "drawings/ui/uDrawingSplitter.h"
 
 #include <cmath>
@@ -127,6 +128,7 @@ void TForm_Piping_Drawing::FormCreate() {
   Edit_Zoom = new QLineEdit(this);
   Edit_Zoom->setObjectName("Edit_Zoom");
   Edit_Zoom->resize(50, 22);
+  Edit_Zoom->setValidator(NewZoomValidator(Edit_Zoom));
   connect(Edit_Zoom, &QLineEdit::editingFinished, this, [this] { EditZoomDone(); });
   PopupMenu_Zoom = new QMenu(this);
   PopupMenu_Zoom->setObjectName("PopupMenu_Zoom");

@@ -93,6 +93,7 @@ TEST_F(RoomLoadTest, MeasuresGiveTheRoomTotalsInKilowatts) {
     EXPECT_EQ(d->JvSpinEdit_Heating_Indoor->value(), 20);
     EXPECT_EQ(d->JvSpinEdit_Heating_Outdoor->value(), -5);
     d->JvSpinEdit_Cooling_Indoor->setMaximum(30);
+    d->JvSpinEdit_Cooling_Outdoor->setMaximum(37);
     typeInto(d->JvSpinEdit_Cooling_Indoor, 28);
     EXPECT_EQ(d->JvSpinEdit_Cooling_Outdoor->value(), 35);
     typeMeasure(d, "20");
@@ -117,6 +118,7 @@ TEST_F(RoomLoadTest, ANegativeMeasureIsRefusedAndNoNegativeLoadIsHanded) {
   MessageDialogAnswerer dialogs;
   const int result = open([&dialogs](TForm_selection_Load_Calculation* d) {
     d->JvSpinEdit_Cooling_Indoor->setMaximum(30);
+    d->JvSpinEdit_Cooling_Outdoor->setMaximum(37);
     typeInto(d->JvSpinEdit_Cooling_Indoor, 28);
     typeMeasure(d, "20");
     dialogs.Texts.clear();
@@ -147,6 +149,7 @@ TEST_F(RoomLoadTest, AGermanDesktopTypesAndReadsCommas) {
   const ScopedLocale german("de_DE");
   const int result = open([](TForm_selection_Load_Calculation* d) {
     d->JvSpinEdit_Cooling_Indoor->setMaximum(30);
+    d->JvSpinEdit_Cooling_Outdoor->setMaximum(37);
     typeInto(d->JvSpinEdit_Cooling_Indoor, 28);
     typeMeasure(d, "20,5");
     EXPECT_EQ(d->Label_Tot_Cool->text().toStdString(), "2050,00");

@@ -1,0 +1,27 @@
+#pragma once
+// The code's own inventory of the program's windows: every popup and dialog the pages open, each
+// made as its page makes it, and every page in step order. The layout, keyboard and entry checks
+// all walk these, so a window added to the program is added once, here.
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <utility>
+#include <vector>
+
+class QWidget;
+class TForm_Main;
+
+namespace qvtest {
+
+// The popups and dialogs the pages open, by class name, each made as its page makes it (a
+// dialog made by its creation step, not yet shown).
+std::vector<std::pair<const char*, std::function<QWidget*()>>> ReachableWindows();
+
+// The pages in step order, then those that are no step; each made as the program makes it.
+QList<TForm_Main*> AllPages();
+
+// A window's own class, whether it declares a meta-object of its own or not.
+QString ClassOf(const QWidget* window);
+
+}  // namespace qvtest
