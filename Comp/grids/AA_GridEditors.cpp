@@ -13,6 +13,7 @@
 #include <QStyle>
 #include <QStyleFactory>
 #include <QStyleOption>
+#include <QToolTip>
 
 #include <algorithm>
 #include <utility>
@@ -256,7 +257,20 @@ bool TInplaceEdit::event(QEvent* e) {
       return true;
     }
   }
+  // A text longer than the cell shows whole in the hint, as a cut cell of a view does; a text that
+  // fits leaves the hint to the grid.
+  if (e->type() == QEvent::ToolTip && TextCut()) {
+    QToolTip::showText(static_cast<QHelpEvent*>(e)->globalPos(), text(), this);
+    return true;
+  }
   return QLineEdit::event(e);
+}
+
+bool TInplaceEdit::TextCut() const {
+  if (text().isEmpty() || FillsCell()) return false;
+  // As QLineEdit lays its text out: inside the text margins, 2 pixels from each side.
+  const int room = contentsRect().marginsRemoved(textMargins()).width() - 2 * 2;
+  return QFontMetrics(font()).horizontalAdvance(text()) > room;
 }
 
 void TInplaceEdit::keyPressEvent(QKeyEvent* event) {

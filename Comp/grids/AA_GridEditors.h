@@ -43,6 +43,8 @@ class TInplaceEdit : public TEntryLineEdit {
   // A cell chosen from a list takes no typed text: it shows no caret.
   void SetCaretHidden(bool hidden);
   bool CaretHidden() const { return caretHidden_; }
+  // The text is longer than the editor shows: its hint shows it whole.
+  bool TextCut() const;
 
  protected:
   virtual int ButtonWidth() const { return 0; }  // room kept at the right end

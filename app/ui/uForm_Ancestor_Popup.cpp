@@ -15,6 +15,8 @@
 #include <QTextEdit>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QMoveEvent>
+#include <QShowEvent>
 #include <QScrollArea>
 
 #include <algorithm>
@@ -151,6 +153,13 @@ void TForm_Ancestor_Popup::resizeEvent(QResizeEvent*) {
 }
 
 void TForm_Ancestor_Popup::showEvent(QShowEvent* event) {
+  // Shown only now: a window manager that places a new window by its frame (i3 floats it with its
+  // title bar where the window was asked for) lowers the popup by its decoration, over the
+  // buttons it was put clear of. Moved again once placed, it goes where the program put it.
+  if (!event->spontaneous()) {
+    placedAt_ = pos();
+    placing_ = 2;
+  }
   // Controls of a subclass exist only now: hook dragging once on what it placed.
   if (!hooked_) {
     hooked_ = true;
@@ -159,6 +168,22 @@ void TForm_Ancestor_Popup::showEvent(QShowEvent* event) {
     HookDragging(this);
   }
   QWidget::showEvent(event);
+}
+
+void TForm_Ancestor_Popup::moveEvent(QMoveEvent* event) {
+  QWidget::moveEvent(event);
+  if (!placing_ || !isVisible()) return;
+  // The program's own moves say where it goes; the window manager's come as the window system's.
+  if (!event->spontaneous()) {
+    placedAt_ = pos();
+    return;
+  }
+  if (pos() == placedAt_) {
+    placing_ = 0;
+    return;
+  }
+  --placing_;
+  move(placedAt_);
 }
 
 void TForm_Ancestor_Popup::HookDragging(QWidget* parent) {
@@ -180,6 +205,8 @@ void TForm_Ancestor_Popup::HookDragging(QWidget* parent) {
 bool TForm_Ancestor_Popup::eventFilter(QObject* watched, QEvent* event) {
   // Only the popup's background and texts drag it: a subclass's filter on its controls passes
   // their presses on to them.
+  // The user moves it from now on.
+  if (event->type() == QEvent::MouseButtonPress) placing_ = 0;
   const bool surface = std::any_of(dragSurfaces_.cbegin(), dragSurfaces_.cend(),
                                    [watched](const QPointer<QObject>& s) { return s == watched; });
   if (surface && drag_.Filter(this, event)) return true;

@@ -60,6 +60,7 @@ class TForm_Ancestor_Popup : public QWidget {
   void MoveClearOfButtons(int left, int bottom);
   void resizeEvent(QResizeEvent*) override;
   void showEvent(QShowEvent*) override;
+  void moveEvent(QMoveEvent*) override;
   // Before each showing: a popup with controls the user types in takes the keyboard once clicked.
   void setVisible(bool visible) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -69,4 +70,7 @@ class TForm_Ancestor_Popup : public QWidget {
   bool hooked_ = false;
   QList<QPointer<QObject>> dragSurfaces_;  // gone ones turn null
   TWindowDrag drag_;
+  // Where the program put the popup before showing it, until the window manager has placed it.
+  QPoint placedAt_;
+  int placing_ = 0;  // corrections left
 };

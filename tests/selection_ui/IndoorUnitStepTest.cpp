@@ -3,6 +3,7 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QScopeGuard>
+#include <QToolTip>
 
 #include <csignal>
 #include <unistd.h>
@@ -289,6 +290,71 @@ TEST_F(IndoorStepTest, TheRangeListByLoadIsAsWideAsItsLongestRow) {
     QTest::keyClick(editor, Qt::Key_Escape);
     QApplication::processEvents();
   }
+}
+
+// The range chosen for a line by load is named with its capacities, longer than its cell: resting
+// the pointer on the cell's editor shows the name whole, in each language; a name that fits
+// leaves the grid's own hint.
+TEST_F(IndoorStepTest, ARangeNameLongerThanItsCellShowsWholeInTheEditorsHint) {
+  enter(1, 1);
+  ASSERT_TRUE(goToRoomLine(0));
+  typeInto("IS_HEAT_LOAD", "2500");
+  typeInto("IS_TOTAL_COOLING_LOAD", "2500");
+  ASSERT_TRUE(goToRoomLine(0));
+  qvtest::ClickGridCell(grid(), QStringLiteral("lkup_Picture"), 1);
+  auto* typeEditor = qobject_cast<TDBGridInplaceEdit*>(grid()->Editor());
+  ASSERT_TRUE(typeEditor && typeEditor->isVisible());
+  if (!typeEditor->ListVisible()) QTest::keyClick(typeEditor, Qt::Key_Down, Qt::AltModifier);
+  QTest::keyClick(typeEditor, Qt::Key_Down);
+  QTest::keyClick(typeEditor, Qt::Key_Return);
+  QApplication::processEvents();
+  ASSERT_FALSE(lines()->FieldByName("IS_IU_TYPE")->AsString().isEmpty());
+  const qvtest::ShippedLanguages languages;
+  // Hints show over the active window.
+  Form_Draw->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(Form_Draw, qvtest::kWaitCeilingMs));
+  int cut = 0;
+  for (const quint32 id : {i18n::DefaultLanguageID, 1036u, 1031u}) {
+    SCOPED_TRACE(id);
+    ASSERT_TRUE((*languages).SetLanguageID(id));
+    // The ranges one after the other, as the list offers them, up to one whose name is cut.
+    QString name;
+    TDBGridInplaceEdit* editor = nullptr;
+    for (int row = 1; row <= 12 && name.isEmpty(); ++row) {
+      ASSERT_TRUE(goToRoomLine(0));
+      qvtest::ClickGridCell(grid(), QStringLiteral("lkup_Range_Load"), 1);
+      editor = qobject_cast<TDBGridInplaceEdit*>(grid()->Editor());
+      ASSERT_TRUE(editor && editor->isVisible());
+      if (!editor->ListVisible()) QTest::keyClick(editor, Qt::Key_Down, Qt::AltModifier);
+      ASSERT_TRUE(editor->ListVisible());
+      QTest::keyClick(editor, Qt::Key_Home);
+      for (int i = 1; i < row; ++i) QTest::keyClick(editor, Qt::Key_Down);
+      QTest::keyClick(editor, Qt::Key_Return);
+      QApplication::processEvents();
+      ASSERT_TRUE(editor->isVisible());
+      if (QFontMetrics(editor->font()).horizontalAdvance(editor->text()) > editor->width()) name = editor->text();
+    }
+    if (name.isEmpty()) continue;  // every name of this language fits
+    ++cut;
+    QToolTip::hideText();
+    QTest::mouseMove(editor, editor->rect().center() + QPoint(-5, 0));
+    QTest::mouseMove(editor, editor->rect().center());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QToolTip::isVisible() && QToolTip::text() == name; }, qvtest::kWaitCeilingMs))
+        << "hint: \"" << QToolTip::text().toStdString() << "\" for \"" << name.toStdString() << "\"";
+    QToolTip::hideText();
+  }
+  EXPECT_GT(cut, 0) << "no range name longer than its cell";
+  // The room's name fits its cell: its editor leaves the grid's hint.
+  ASSERT_TRUE(goToRoomLine(0));
+  qvtest::ClickGridCell(grid(), QStringLiteral("RO_SHORT_NAME"), 1);
+  auto* editor = qobject_cast<TInplaceEdit*>(grid()->Editor());
+  ASSERT_TRUE(editor && editor->isVisible());
+  ASSERT_FALSE(editor->text().isEmpty());
+  QTest::mouseMove(editor, editor->rect().center() + QPoint(-5, 0));
+  QTest::mouseMove(editor, editor->rect().center());
+  // The grid may have no hint of its own: nothing shows then.
+  (void)QTest::qWaitFor([] { return QToolTip::isVisible(); }, 2000);
+  EXPECT_NE(QToolTip::text(), editor->text());
 }
 
 TEST_F(IndoorStepTest, LoadsAreTypedInWatts) {
