@@ -16,6 +16,14 @@ if(QV_WERROR)
   add_compile_options(-Werror)
 endif()
 
+# LLVM's linker when it is installed (scripts/install-deps installs it): it links the test and
+# benchmark programs several times faster than GNU ld, which stays the fallback.
+include(CheckLinkerFlag)
+check_linker_flag(CXX -fuse-ld=lld QV_HAVE_LLD)
+if(QV_HAVE_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
+
 # Unity builds: each target compiles its sources a few at a time in one unit, so the Qt and
 # GoogleTest headers are read once per batch instead of once per file (half the build's time).
 # The sources of a batch share one unit: names at file scope (anonymous namespaces too) must
@@ -177,6 +185,7 @@ function(qv_test name)
     target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
   endif()
   target_link_libraries(${name} PRIVATE qv_test_support ${_A_DEPS} ${_A_PRIVATE_DEPS} GTest::gtest GTest::gmock)
+  _qv_moc_when_needed(${name} ${_A_SOURCES})
   add_test(NAME ${name} COMMAND ${name} --gtest_color=no)
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QV_SOURCE_DIR=${CMAKE_SOURCE_DIR}" TIMEOUT 900)
   _qv_gesture_suites(suites ${_A_SOURCES})
@@ -188,6 +197,33 @@ function(qv_test name)
     list(JOIN filter ":" filter)
     qv_desktop_test(${name}_desktop COMMAND ${name} --gtest_color=no --gtest_filter=${filter})
   endif()
+endfunction()
+
+# _qv_moc_when_needed(target sources...) : a test or benchmark runs moc only when one of its
+# sources, or the header beside one (where moc would look), declares what moc reads: most have
+# none and are spared the moc step and the compile of an empty file. The files read become
+# configure dependencies, so a source that gains a Q_OBJECT configures again.
+function(_qv_moc_when_needed target)
+  foreach(source ${ARGN})
+    get_filename_component(path ${source} ABSOLUTE)
+    get_filename_component(dir ${path} DIRECTORY)
+    get_filename_component(stem ${path} NAME_WLE)
+    set(files ${path})
+    if(path MATCHES "\\.(cpp|cxx|cc)$")
+      list(APPEND files ${dir}/${stem}.h ${dir}/${stem}.hpp ${dir}/${stem}.hxx)
+    endif()
+    foreach(file ${files})
+      if(NOT EXISTS ${file})
+        continue()
+      endif()
+      set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${file})
+      file(READ ${file} text)
+      if(text MATCHES "Q_OBJECT|Q_GADGET|Q_NAMESPACE|Q_PLUGIN_METADATA|\\.moc\"|moc_")
+        return()
+      endif()
+    endforeach()
+  endforeach()
+  set_target_properties(${target} PROPERTIES AUTOMOC OFF)
 endfunction()
 
 # _qv_gesture_suites(out sources...) : the suites of the sources that send gestures as the window
@@ -241,6 +277,7 @@ function(qv_bench name)
     target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
   endif()
   target_link_libraries(${name} PRIVATE ${_A_DEPS} ${_A_PRIVATE_DEPS} benchmark::benchmark)
+  _qv_moc_when_needed(${name} ${_A_SOURCES})
 endfunction()
 
 # _qv_genex_parts(text head parts) : "$<HEAD:a,b>" as HEAD and its arguments split at the commas
