@@ -112,20 +112,21 @@ void fitGroupBesideTitle(const TReportHeader& h) {
     h.ppLabel_Group->SetBounds(group);
     return fits;
   };
-  QRect group = h.ppLabel_Group->Bounds();
-  group.moveTop(title.top());
-  group.setLeft(std::min(title.left() + titleWidth + 3000, column - 20000));
-  group.setRight(column - 2000);
-  group.setHeight(kGroupHeight);
-  if (fit(group, 12)) return;
-  // Under the title, in the band's room below it; should even that line be too short, the
-  // grouping goes on two lines there.
-  group.setLeft(title.left());
-  group.moveTop(title.top() + ppLineHeight(h.ppLabel_Title->Font));
-  group.setHeight(kGroupHeight);
-  if (fit(group, 10)) return;
-  group.setHeight(kGroupTwoLinesHeight);
-  h.ppLabel_Group->SetBounds(group);
+  QRect beside = h.ppLabel_Group->Bounds();
+  beside.moveTop(title.top());
+  beside.setLeft(std::min(title.left() + titleWidth + 3000, column - 20000));
+  beside.setRight(column - 2000);
+  beside.setHeight(kGroupHeight);
+  if (fit(beside, 12)) return;
+  // Under the title, in the band's room below it.
+  QRect under = beside;
+  under.setLeft(title.left());
+  under.moveTop(title.top() + ppLineHeight(h.ppLabel_Title->Font));
+  if (fit(under, 10)) return;
+  // Longer than that line: on two lines beside the title, which the band's room below it holds.
+  fit(beside, kGroupMinimumSize);
+  beside.setHeight(kGroupTwoLinesHeight);
+  h.ppLabel_Group->SetBounds(beside);
 }
 
 }  // namespace

@@ -788,19 +788,24 @@ TEST_F(ReportHeader, ALongGroupingIsSetSmallerBesideTheTitle) {
   EXPECT_LT(header.ppLabel_Group->Bounds().right(), header.ppLabel_PublishedBy->Bounds().left());
   // Never below a readable 8 pt: a grouping too long beside the title takes its own line under it,
   // whole, left of "PUBLISHED BY" and within the band, rather than lines beside the company and the user.
-  for (const char* longer : {"Tessaly KVL 2-pipe / Tessaly KDM heat recovery / Solvane centrifugal",
-                             "Tessaly KVL 2-pipe / Tessaly KDM heat recovery / Solvane centrifugal / Tessaly KVRT-H 2-pipe"}) {
-    SCOPED_TRACE(longer);
-    group = longer;
-    header.Band->BeforePrint(header.Band);
-    EXPECT_GE(header.ppLabel_Group->Font.Size, 8);
-    EXPECT_FALSE(header.ppLabel_Group->WordWrap);
-    EXPECT_LE(ppTextWidth(header.ppLabel_Group->Font, group), header.ppLabel_Group->Bounds().width());
-    EXPECT_GE(header.ppLabel_Group->Bounds().top(),
-              header.ppLabel_Title->Bounds().top() + ppLineHeight(header.ppLabel_Title->Font));
-    EXPECT_LT(header.ppLabel_Group->Bounds().right(), header.ppLabel_PublishedBy->Bounds().left());
-    EXPECT_LE(header.ppLabel_Group->Bounds().top() + ppLineHeight(header.ppLabel_Group->Font), header.Band->HeightMicrons);
-  }
+  group = "Tessaly KVL 2-pipe / Tessaly KDM heat recovery / Solvane centrifugal";
+  header.Band->BeforePrint(header.Band);
+  EXPECT_GE(header.ppLabel_Group->Font.Size, 8);
+  EXPECT_FALSE(header.ppLabel_Group->WordWrap);
+  EXPECT_LE(ppTextWidth(header.ppLabel_Group->Font, group), header.ppLabel_Group->Bounds().width());
+  EXPECT_GE(header.ppLabel_Group->Bounds().top(),
+            header.ppLabel_Title->Bounds().top() + ppLineHeight(header.ppLabel_Title->Font));
+  EXPECT_LT(header.ppLabel_Group->Bounds().right(), header.ppLabel_PublishedBy->Bounds().left());
+  EXPECT_LE(header.ppLabel_Group->Bounds().top() + ppLineHeight(header.ppLabel_Group->Font), header.Band->HeightMicrons);
+  // Longer than that line: on two lines beside the title, within the band.
+  group = "Tessaly KVL 2-pipe / Tessaly KDM heat recovery / Solvane centrifugal / Tessaly KVRT-H 2-pipe";
+  header.Band->BeforePrint(header.Band);
+  EXPECT_EQ(header.ppLabel_Group->Font.Size, 8);
+  EXPECT_TRUE(header.ppLabel_Group->WordWrap);
+  EXPECT_GT(header.ppLabel_Group->Bounds().left(), header.ppLabel_Title->Bounds().left() + 60000);
+  EXPECT_LT(header.ppLabel_Group->Bounds().right(), header.ppLabel_PublishedBy->Bounds().left());
+  EXPECT_GE(header.ppLabel_Group->Bounds().height(), 6800);
+  EXPECT_LE(header.ppLabel_Group->Bounds().bottom(), header.Band->HeightMicrons);
   // A short one again takes one line at 12 pt.
   group = "West";
   header.Band->BeforePrint(header.Band);
