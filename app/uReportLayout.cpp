@@ -28,6 +28,7 @@ constexpr int kFooterHeight = 18256;
 constexpr int kPictureHeight = 16000;
 constexpr int kPictureWidth = 51200;  // the print-header pictures are 160 x 50
 constexpr int kColumnWidth = 60000;   // "PUBLISHED BY", company and user at the right
+constexpr int kPublishedByTop = kPictureHeight + 1300, kPublishedByLine = 3300;  // a line of 8 points takes 3.25 mm
 // TColor 12895428: grey 196.
 const QColor kGrey(196, 196, 196);
 
@@ -52,8 +53,8 @@ T* add(TppBand* band, const char* name, int left, int top, int width, int height
 }
 
 TppVariable* variable(TppBand* band, const char* name, int left, int top, int width, double size,
-                      QString (*text)()) {
-  auto* v = add<TppVariable>(band, name, left, top, width, int(size * 500) + 1000);
+                      QString (*text)(), int height = 0) {
+  auto* v = add<TppVariable>(band, name, left, top, width, height > 0 ? height : int(size * 500) + 1000);
   v->Font.Size = size;
   v->OnCalc = [text](TppVariable*, QVariant& value) { value = text(); };
   return v;
@@ -90,8 +91,10 @@ void placeAcross(const TReportHeader& h, int width) {
 }
 
 // The grouping stands between the title and "PUBLISHED BY": a long one is set smaller rather
-// than written over either, down to a readable size.
-constexpr double kGroupMinimumSize = 8;
+// than written over either, down to a readable size. Longer still, it takes its own line under the
+// title, across the width left of "PUBLISHED BY", where it reads whole instead of broken into lines
+// beside the company and the user.
+constexpr double kGroupMinimumSize = kReportReadablePoints;
 constexpr int kGroupHeight = 6500, kGroupTwoLinesHeight = 9000;
 void fitGroupBesideTitle(const TReportHeader& h) {
   QRect title = h.ppLabel_Title->Bounds();
@@ -99,20 +102,31 @@ void fitGroupBesideTitle(const TReportHeader& h) {
   const int column = h.ppLabel_PublishedBy->Bounds().left();
   title.setWidth(std::max(title.width(), titleWidth));
   h.ppLabel_Title->SetBounds(title);
-  QRect group = h.ppLabel_Group->Bounds();
-  group.setLeft(std::min(title.left() + titleWidth + 3000, column - 20000));
-  group.setRight(column - 2000);
-  h.ppLabel_Group->SetBounds(group);
-  h.ppLabel_Group->Font.Size = 12;
-  while (h.ppLabel_Group->Font.Size > kGroupMinimumSize &&
-         ppTextWidth(h.ppLabel_Group->Font, h.ppLabel_Group->Caption) > group.width())
-    h.ppLabel_Group->Font.Size -= 0.5;
-  // Smaller than that cannot be read: a grouping still too long goes on two lines, which the
-  // band's room below the title holds.
-  const bool wraps = ppTextWidth(h.ppLabel_Group->Font, h.ppLabel_Group->Caption) > group.width();
-  h.ppLabel_Group->WordWrap = wraps;
-  group.setHeight(wraps ? kGroupTwoLinesHeight : kGroupHeight);
-  h.ppLabel_Group->SetBounds(group);
+  const auto fit = [&h](QRect group, double size) {
+    h.ppLabel_Group->Font.Size = size;
+    while (h.ppLabel_Group->Font.Size > kGroupMinimumSize &&
+           ppTextWidth(h.ppLabel_Group->Font, h.ppLabel_Group->Caption) > group.width())
+      h.ppLabel_Group->Font.Size -= 0.5;
+    const bool fits = ppTextWidth(h.ppLabel_Group->Font, h.ppLabel_Group->Caption) <= group.width();
+    h.ppLabel_Group->WordWrap = !fits;
+    h.ppLabel_Group->SetBounds(group);
+    return fits;
+  };
+  QRect beside = h.ppLabel_Group->Bounds();
+  beside.moveTop(title.top());
+  beside.setLeft(std::min(title.left() + titleWidth + 3000, column - 20000));
+  beside.setRight(column - 2000);
+  beside.setHeight(kGroupHeight);
+  if (fit(beside, 12)) return;
+  // Under the title, in the band's room below it.
+  QRect under = beside;
+  under.setLeft(title.left());
+  under.moveTop(title.top() + ppLineHeight(h.ppLabel_Title->Font));
+  if (fit(under, 10)) return;
+  // Longer than that line: on two lines beside the title, which the band's room below it holds.
+  fit(beside, kGroupMinimumSize);
+  beside.setHeight(kGroupTwoLinesHeight);
+  h.ppLabel_Group->SetBounds(beside);
 }
 
 }  // namespace
@@ -267,12 +281,15 @@ TReportHeader AddReportHeader(TppCustomReport* report, const QString& title, std
   h.ppLabel_Group->Font.Color = kGrey;
   h.ppLabel_Group->Alignment = TppTextAlignment::taRightJustify;
   h.ppLabel_Group->SetVisible(false);
-  h.ppLabel_PublishedBy = add<TppLabel>(band, "ppLabel_PublishedBy", 0, kPictureHeight + 1500, kColumnWidth, 3200);
+  // "PUBLISHED BY", the company and the user in three readable lines under the bar, within the band.
+  h.ppLabel_PublishedBy = add<TppLabel>(band, "ppLabel_PublishedBy", 0, kPublishedByTop, kColumnWidth, kPublishedByLine);
   h.ppLabel_PublishedBy->Caption = QStringLiteral("PUBLISHED BY");
-  h.ppLabel_PublishedBy->Font.Size = 6;
-  h.ppVariable_Company = variable(band, "ppVariable_Company", 0, kPictureHeight + 4500, kColumnWidth, 7, ReportCompanyText);
+  h.ppLabel_PublishedBy->Font.Size = kReportReadablePoints;
+  h.ppVariable_Company = variable(band, "ppVariable_Company", 0, kPublishedByTop + kPublishedByLine, kColumnWidth,
+                                  kReportReadablePoints, ReportCompanyText, kPublishedByLine);
   h.ppVariable_Company->Font.Bold = true;
-  h.ppVariable_User = variable(band, "ppVariable_User", 0, kPictureHeight + 8000, kColumnWidth, 7, ReportUserText);
+  h.ppVariable_User = variable(band, "ppVariable_User", 0, kPublishedByTop + 2 * kPublishedByLine, kColumnWidth,
+                               kReportReadablePoints, ReportUserText, kPublishedByLine);
   placeAcross(h, width);
   band->BeforePrint = [h, groupText = std::move(groupText)](TppBand*) { PrepareHeader(h, groupText); };
   SetReportLanguage(report);
@@ -310,7 +327,7 @@ TReportFooter AddReportFooter(TppCustomReport* report) {
   f.ppVariable_Project = variable(band, "ppVariable_Project", 0, 2500, width / 2, 8, ReportProjectText);
   f.ppVariable_Project->Font.Bold = true;
   f.ppVariable_Revision = variable(band, "ppVariable_Revision", 0, 7000, width / 2, 8, ReportRevisionText);
-  f.ppSystemVariable_Date_Footer = add<TppSystemVariable>(band, "ppSystemVariable_Date_Footer", 0, 11500, width / 2, 5000);
+  f.ppSystemVariable_Date_Footer = add<TppSystemVariable>(band, "ppSystemVariable_Date_Footer", 0, 11500, width / 2, 3500);
   f.ppSystemVariable_Date_Footer->VarType = TppSystemVarType::vtPrintDateTime;
   f.ppSystemVariable_Date_Footer->DisplayFormat = QStringLiteral("dddddd");
   f.ppSystemVariable_Date_Footer->Font.Size = 8;
@@ -319,10 +336,11 @@ TReportFooter AddReportFooter(TppCustomReport* report) {
   f.ppSystemVariable_Page->VarType = TppSystemVarType::vtPageNoDesc;
   f.ppSystemVariable_Page->Font.Size = 8;
   f.ppSystemVariable_Page->Alignment = TppTextAlignment::taRightJustify;
-  f.ppVariable_Version = variable(band, "ppVariable_Version", width - 70000, 11500, 70000, 7, ReportVersionText);
+  f.ppVariable_Version = variable(band, "ppVariable_Version", width - 70000, 11500, 70000, kReportReadablePoints,
+                                  ReportVersionText, 3500);
   f.ppVariable_Version->Alignment = TppTextAlignment::taRightJustify;
-  f.ppLabel_Legal = add<TppLabel>(band, "ppLabel_Legal", 0, 16000, width, 2200);
-  f.ppLabel_Legal->Font.Size = 5;
+  f.ppLabel_Legal = add<TppLabel>(band, "ppLabel_Legal", 0, 15000, width, 3300);
+  f.ppLabel_Legal->Font.Size = kReportReadablePoints;
   // The paper is known when the report prints: an A3 or a landscape page has a wider footer.
   band->BeforePrint = [f, rule](TppBand* b) {
     if (b->Report()) placeFooterAcross(f, rule, printableWidth(b->Report()));

@@ -22,6 +22,10 @@ class TppSystemVariable;
 class TppVariable;
 struct TppPageNumberTexts;
 
+// The smallest size a report's text is set in (points): its capitals stand 1.8 mm high on paper,
+// as a reader needs them.
+constexpr double kReportReadablePoints = 8;
+
 // A label of the report's units in a band: its height is half its font size plus the spare
 // millimetres.
 TppLabel* AddReportLabel(TppBand* band, const QString& caption, double left, double top, double width, double size,

@@ -6,6 +6,7 @@
 #include <QDebug>
 #include <QHash>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QVariantMap>
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include "app/uManager.h"
 #include "app/uDataModule_Project.h"
 #include "app/uQ.h"
+#include "app/uReportLayout.h"
 #include "app/uTextOr.h"
 #include "app/ui/uReportHeader.h"
 #include "documents/core/uArticleReport.h"
@@ -34,6 +36,35 @@
 namespace {
 
 constexpr double kWidthInRevisionBookReports = 184.6;  // printable width of A4 in millimetres
+
+// The selection sheet's captions (bold) and values, readable: a column narrower than the longest
+// word of its caption or of a value takes what it lacks from the columns with room to spare, so
+// that no word is broken across two lines. The columns keep their width together.
+void fitSheetColumns(QList<TArticleColumn>& columns, const QList<QVariantMap>& lines) {
+  TppFont captionFont, valueFont;
+  captionFont.Size = valueFont.Size = kReportReadablePoints;
+  captionFont.Bold = true;
+  const auto longestWord = [](const TppFont& font, const QString& text) {
+    int longest = 0;
+    for (const QString& word : text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
+      longest = std::max(longest, ppTextWidth(font, word));
+    return longest / 1000.0;
+  };
+  QList<double> need;
+  double lacking = 0, spare = 0;
+  for (const TArticleColumn& c : std::as_const(columns)) {
+    double n = longestWord(captionFont, c.Caption);
+    for (const QVariantMap& line : lines) n = std::max(n, longestWord(valueFont, line.value(c.Field).toString()));
+    need << n + 1.2;  // the frame is a millimetre narrower than its column
+    lacking += std::max(0.0, need.last() - c.Width);
+    spare += std::max(0.0, c.Width - need.last());
+  }
+  if (lacking <= 0 || spare <= 0) return;
+  const double share = std::min(1.0, lacking / spare);
+  for (int i = 0; i < columns.size(); ++i)
+    columns[i].Width = columns[i].Width < need[i] ? columns[i].Width + (need[i] - columns[i].Width) * std::min(1.0, spare / lacking)
+                                                 : columns[i].Width - (columns[i].Width - need[i]) * share;
+}
 
 TppReport* newA4Report(QObject* owner, const QString& name, const QString& documentName) {
   auto* r = new TppReport(owner);
@@ -248,13 +279,15 @@ TppReport* NewCoverReport(QObject* owner, const TCoverTexts& texts, const QStrin
     lokring->SetVisible(false);
   double top = 20;
   // Centred on the page's width: a long name (a project's, a firm's) first shrinks, down to two
-  // thirds of its size, then wraps onto more lines at that size; it is never cut at both edges.
+  // thirds of its size but never below the readable size, then wraps onto more lines at that
+  // size; it is never cut at both edges.
   auto line = [&](const QString& text, double size, bool bold, const char* name) {
     TppLabel* l = AddReportLabel(title, text, 0, top, kWidthInRevisionBookReports, size, bold);
     l->SetName(QString::fromLatin1(name));
     l->Alignment = TppTextAlignment::taCenter;
     const int width = int(kWidthInRevisionBookReports * 1000);
-    while (ppTextWidth(l->Font, text) > width && l->Font.Size - 0.5 >= size * 2 / 3) l->Font.Size -= 0.5;
+    const double least = std::max(size * 2 / 3, kReportReadablePoints);
+    while (ppTextWidth(l->Font, text) > width && l->Font.Size - 0.5 >= least - 1e-4) l->Font.Size -= 0.5;
     double height = size * 0.5 + 1;
     if (ppTextWidth(l->Font, text) > width) {
       l->WordWrap = true;
@@ -437,7 +470,7 @@ TppReport* NewSelectionReport(QObject* owner, const QString& title, const TBookG
 
   // The lines by room.
   auto lines = std::make_shared<QList<QVariantMap>>();
-  const QList<TArticleColumn> columns = {
+  QList<TArticleColumn> columns = {
       {TextOr("_Text_Indoor_Unit", "Indoor unit"), QStringLiteral("IU_REFERENCE"), 30},
       {TextOr("_Text_Cooling", "Cooling kW"), QStringLiteral("IS_IU_CORR_COOLING_CAPACITY"), 12},
       {TextOr("_Text_Heating", "Heating kW"), QStringLiteral("IS_IU_CORR_HEATING_CAPACITY"), 12},
@@ -481,6 +514,7 @@ TppReport* NewSelectionReport(QObject* owner, const QString& title, const TBookG
          referencePicture("REMOTE_CONTROL_SWITCH", "RC_CODE", "RC_PICTURE", text("IS_RC_CODE"))}};
     lines->append(line);
   }
+  fitSheetColumns(columns, *lines);
   auto* pipeline = new TppJITPipeline(r);
   pipeline->SetName(QStringLiteral("ppDBPipeline_Room_IU_Selection"));
   pipeline->OnOpenDataSet = [lines](TppJITPipeline* p) { p->SetRecordCount(int(lines->size())); };
@@ -501,13 +535,9 @@ TppReport* NewSelectionReport(QObject* owner, const QString& title, const TBookG
   room->HeaderBand()->SetHeight(16);
   double captionLeft = 8;
   for (const TArticleColumn& c : columns) {
-    TppLabel* caption = AddReportLabel(room->HeaderBand(), c.Caption, captionLeft, 8, c.Width - 1, 7, true, 4);
+    TppLabel* caption =
+        AddReportLabel(room->HeaderBand(), c.Caption, captionLeft, 8, c.Width - 1, kReportReadablePoints, true, 3.5);
     caption->WordWrap = true;
-    // A word is never broken: a caption whose longest word is wider than its column is set smaller.
-    int longest = 0;
-    for (const QString& word : c.Caption.split(u' ', Qt::SkipEmptyParts)) longest = std::max(longest, ppTextWidth(caption->Font, word));
-    if (longest > caption->Bounds().width())
-      caption->Font.Size = std::max(5.0, std::floor(caption->Font.Size * caption->Bounds().width() / longest * 2) / 2);
     captionLeft += c.Width;
   }
   TppBand* detail = r->DetailBand();
@@ -526,7 +556,7 @@ TppReport* NewSelectionReport(QObject* owner, const QString& title, const TBookG
     t->SetName(QStringLiteral("ppDBText_") + c.Field);
     t->DataPipeline = pipeline;
     t->DataField = c.Field;
-    t->Font.Size = 7;
+    t->Font.Size = kReportReadablePoints;
     // A long reference or two receivers take a second line.
     t->WordWrap = true;
     t->SetBoundsInUnits(left, 0.5, c.Width - 1, 6.5);

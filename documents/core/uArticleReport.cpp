@@ -54,9 +54,10 @@ TppSubReport* AddArticleSection(TppBand* band, const QString& name, const QStrin
   heading->Font.Color = Qt::white;
   double left = 0;
   for (const TArticleColumn& c : columns) {
-    auto* caption = AddReportLabel(titleBand, c.Caption, left, 10.5, c.Width - 1, 7, true);
+    // Two readable lines between the bar and the rule.
+    auto* caption = AddReportLabel(titleBand, c.Caption, left, 9.6, c.Width - 1, kReportReadablePoints, true);
     caption->WordWrap = true;
-    caption->SetHeight(6);
+    caption->SetHeight(6.5);
     left += c.Width;
   }
   auto* rule = new TppLine(titleBand);

@@ -55,7 +55,7 @@ void TLokringReport::build() {
   ppMemoInsert = new TppMemo(footer);
   ppMemoInsert->SetBand(footer);
   ppMemoInsert->SetName(QStringLiteral("ppMemoInsert"));
-  ppMemoInsert->Font.Size = 7;
+  ppMemoInsert->Font.Size = kReportReadablePoints;
   ppMemoInsert->Lines = {
       QStringLiteral("* The last two figures of a stabilisation insert's code give the wall thickness of the tube: "
                      "\"6,35 VH Ms 10\" is the insert of a 1/4 inch copper tube with a 1.0 mm wall; with a 0.8 mm "

@@ -528,11 +528,21 @@ TppComponent* TppCustomReport::FindComponent(const QString& name) const {
   return nullptr;
 }
 
+namespace {
+std::function<void(const TppCustomReport&)>& pagesObserver() {
+  static std::function<void(const TppCustomReport&)> observer;
+  return observer;
+}
+}  // namespace
+
+void ppSetPagesObserver(std::function<void(const TppCustomReport&)> observer) { pagesObserver() = std::move(observer); }
+
 bool TppCustomReport::GeneratePages() {
   TppEngine engine(*this);
   m_pages = engine.Run();
   m_generated = true;
   if (OnEndFirstPass) OnEndFirstPass(this);
+  if (pagesObserver()) pagesObserver()(*this);
   return true;
 }
 

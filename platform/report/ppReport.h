@@ -396,6 +396,10 @@ TppPresenter* ppPresenter();
 void ppSetPrintFailureNotice(std::function<void(const TppProducer&)> notice);
 void ppSayPrintFailure(const TppProducer& producer);
 
+// Hears every report whose pages were just laid out, before any device gets them: what prints
+// can be read there whatever the device (null removes it).
+void ppSetPagesObserver(std::function<void(const TppCustomReport&)> observer);
+
 // Makes pages and routes them to the device named by DeviceType.
 class TppProducer : public QObject {
  public:

@@ -42,6 +42,7 @@
 #include "documents/uForm_Technical_Data_Product_Description.h"
 #include "platform/data/TMemTable.h"
 #include "platform/i18n/LangManager.h"
+#include "platform/report/ppText.h"
 #include "platform/ibx/IBQuery.h"
 #include "platform/report/ppPage.h"
 #include "platform/report/ppReport.h"
@@ -777,17 +778,32 @@ TEST_F(ReportHeader, ALongGroupingIsSetSmallerBesideTheTitle) {
   const TReportHeader header = AddReportHeader(&report, "INSTALLATION DESCRIPTION", [&group] { return group; });
   header.Band->BeforePrint(header.Band);
   EXPECT_EQ(header.ppLabel_Group->Font.Size, 12);
-  group = "Tessaly KVL 2-pipe / Tessaly KDM heat recovery / Solvane centrifugal";
+  group = "Tessaly KVL 2-pipe / Solvane centrifugal";
   header.Band->BeforePrint(header.Band);
   EXPECT_LT(header.ppLabel_Group->Font.Size, 12);
   EXPECT_GE(header.ppLabel_Group->Font.Size, 8);
+  EXPECT_FALSE(header.ppLabel_Group->WordWrap);
   EXPECT_GT(header.ppLabel_Group->Bounds().left(), header.ppLabel_Title->Bounds().left() + 60000);
+  EXPECT_EQ(header.ppLabel_Group->Bounds().top(), header.ppLabel_Title->Bounds().top());
   EXPECT_LT(header.ppLabel_Group->Bounds().right(), header.ppLabel_PublishedBy->Bounds().left());
-  // Never below a readable 8 pt: a grouping still too long goes on two lines, within the band.
+  // Never below a readable 8 pt: a grouping too long beside the title takes its own line under it,
+  // whole, left of "PUBLISHED BY" and within the band, rather than lines beside the company and the user.
+  group = "Tessaly KVL 2-pipe / Tessaly KDM heat recovery / Solvane centrifugal";
+  header.Band->BeforePrint(header.Band);
+  EXPECT_GE(header.ppLabel_Group->Font.Size, 8);
+  EXPECT_FALSE(header.ppLabel_Group->WordWrap);
+  EXPECT_LE(ppTextWidth(header.ppLabel_Group->Font, group), header.ppLabel_Group->Bounds().width());
+  EXPECT_GE(header.ppLabel_Group->Bounds().top(),
+            header.ppLabel_Title->Bounds().top() + ppLineHeight(header.ppLabel_Title->Font));
+  EXPECT_LT(header.ppLabel_Group->Bounds().right(), header.ppLabel_PublishedBy->Bounds().left());
+  EXPECT_LE(header.ppLabel_Group->Bounds().top() + ppLineHeight(header.ppLabel_Group->Font), header.Band->HeightMicrons);
+  // Longer than that line: on two lines beside the title, within the band.
   group = "Tessaly KVL 2-pipe / Tessaly KDM heat recovery / Solvane centrifugal / Tessaly KVRT-H 2-pipe";
   header.Band->BeforePrint(header.Band);
   EXPECT_EQ(header.ppLabel_Group->Font.Size, 8);
   EXPECT_TRUE(header.ppLabel_Group->WordWrap);
+  EXPECT_GT(header.ppLabel_Group->Bounds().left(), header.ppLabel_Title->Bounds().left() + 60000);
+  EXPECT_LT(header.ppLabel_Group->Bounds().right(), header.ppLabel_PublishedBy->Bounds().left());
   EXPECT_GE(header.ppLabel_Group->Bounds().height(), 6800);
   EXPECT_LE(header.ppLabel_Group->Bounds().bottom(), header.Band->HeightMicrons);
   // A short one again takes one line at 12 pt.

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFontMetricsF>
 #include <QFileInfo>
 #include <QLabel>
 #include <QProcess>
@@ -16,6 +17,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QSet>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -29,15 +31,18 @@
 
 #include <iostream>
 #include <memory>
+#include <typeinfo>
 
 #include "Comp/ui/AA_ButtonEx.h"
 #include "Comp/ui/AA_StdControls.h"
+#include "app/uDataModule_Identification.h"
 #include "app/uDataModule_Project.h"
 #include "app/uManager.h"
 #include "app/uPDF.h"
 #include "app/uQ.h"
 #include "app/uProjectFolders.h"
 #include "app/uReportLayout.h"
+#include "app/uTextOr.h"
 #include "app/ui/uForm_Draw.h"
 #include "documents/uDocumentPages.h"
 #include "controls/ui/uForm_Switch.h"
@@ -53,6 +58,7 @@
 #include "platform/data/TField.h"
 #include "platform/i18n/LangManager.h"
 #include "platform/ibx/IBQuery.h"
+#include "platform/report/ppPage.h"
 #include "platform/report/ppReport.h"
 #include "platform/sys/ShutdownWatcher.h"
 #include "selection/uDataModule_Selection.h"
@@ -1589,6 +1595,213 @@ TEST_F(RevisionBook, TheCoverFitsLongNamesOnThePage) {
         EXPECT_EQ(drawn->Font.Size, size);
       }
     }
+  }
+}
+
+// A long e-mail or address on the cover shrinks to fit its line, but never below the readable
+// size: what still does not fit goes on more lines.
+TEST_F(RevisionBook, TheCoverSetsNoTextBelowTheReadableSize) {
+  TCoverTexts t = ReadCoverTexts(1);
+  t.EMail = QStringLiteral("ann.tester.service.commercial.climatisation.ventilation@cool-firm-climatisation-"
+                           "ventilation-grand-est-lyon-villeurbanne.example.com");
+  t.Address = QStringLiteral("Zone industrielle des Grandes Terres, 1245 avenue du General de Gaulle, batiment C, "
+                             "escalier 4, troisieme etage, porte droite apres l'accueil des livraisons et des visiteurs");
+  QObject owner;
+  TppReport* r = NewCoverReport(&owner, t, "A", false);
+  ASSERT_TRUE(r->GeneratePages());
+  ASSERT_EQ(r->AbsolutePageCount(), 1);
+  int texts = 0;
+  for (const auto& command : r->Pages().front()->Commands)
+    if (auto* d = dynamic_cast<const TppDrawText*>(command.get()); d && !d->Text().trimmed().isEmpty()) {
+      ++texts;
+      EXPECT_GE(d->Font.Size, kReportReadablePoints - 1e-4) << d->Text().toStdString();
+    }
+  EXPECT_GT(texts, 8);
+}
+
+// Every line of text a report prints, as its pages hold it (the report's own layout), with the
+// height of its capitals (from their top to the baseline, the measure of the drawings' capitals
+// on paper, taken here from the font the line is set in) and the box those capitals take on the
+// page, in millimetres.
+struct TPrintedLine {
+  QString Report, Component, Text;
+  int Page = 0;
+  double CapMm = 0;
+  QRectF Box;
+};
+
+struct TPrintedReport {
+  QString Name;
+  int Pages = 0;
+  QList<TPrintedLine> Lines;
+  QStringList Cut, Split;  // lines off the paper; words broken across two lines
+};
+
+// Whether a text broken into lines was broken inside a word: its source (a label's caption, a
+// memo's lines) when known, else a line of one word filling its frame before a line that goes
+// on with a letter.
+bool BreaksAWord(const TppDrawText& t, int i) {
+  const QString a = t.Lines[i], b = t.Lines[i + 1];
+  if (a.isEmpty() || b.isEmpty() || !a.back().isLetterOrNumber() || !b.front().isLetterOrNumber()) return false;
+  QString source;
+  if (auto* label = dynamic_cast<TppLabel*>(t.Component.data())) source = label->Caption;
+  else if (auto* memo = dynamic_cast<TppMemo*>(t.Component.data())) source = memo->Lines.join(u'\n');
+  if (!source.isEmpty()) {
+    qsizetype at = 0;
+    for (int j = 0; j <= i && at >= 0; ++j) {
+      at = source.indexOf(t.Lines[j], at);
+      if (at >= 0) at += t.Lines[j].size();
+    }
+    if (at >= 0) return at < source.size() && source.at(at).isLetterOrNumber();
+  }
+  return !a.contains(u' ') && ppTextWidth(t.Font, a + b.front()) > t.Rect.width();
+}
+
+TPrintedReport ReadPrintedReport(const TppCustomReport& report, const QString& name) {
+  TPrintedReport printed{name, int(report.Pages().size()), {}, {}, {}};
+  constexpr double kMmPerReference = 25.4 / ppReferenceDpi;
+  for (int p = 0; p < int(report.Pages().size()); ++p) {
+    const TppPage& page = *report.Pages()[size_t(p)];
+    const QRectF paper(0, 0, page.PaperWidth / 1000.0, page.PaperHeight / 1000.0);
+    for (const auto& command : page.Commands) {
+      const auto* t = dynamic_cast<const TppDrawText*>(command.get());
+      if (!t || t->Lines.isEmpty()) continue;
+      const QFontMetricsF metrics(ppFont(t->Font), ppReferenceDevice());
+      const double cap = metrics.capHeight() * kMmPerReference, ascent = metrics.ascent() * kMmPerReference;
+      const QRectF frame(t->Rect.left() / 1000.0, t->Rect.top() / 1000.0, t->Rect.width() / 1000.0, t->Rect.height() / 1000.0);
+      const double lineHeight = t->LineHeight > 0 ? t->LineHeight / 1000.0 : frame.height() / t->Lines.size();
+      const QString component = t->Component ? t->Component->Name() : QString();
+      for (int i = 0; i < t->Lines.size(); ++i) {
+        const QString& text = t->Lines[i];
+        if (text.trimmed().isEmpty()) continue;
+        const double width = ppTextWidth(t->Font, text) / 1000.0;
+        const double left = t->Alignment == TppTextAlignment::taCenter         ? frame.center().x() - width / 2
+                            : t->Alignment == TppTextAlignment::taRightJustify ? frame.right() - width
+                                                                               : frame.left();
+        const QRectF box(left, frame.top() + i * lineHeight + ascent - cap, width, cap);
+        printed.Lines << TPrintedLine{name, component, text, p + 1, cap, box};
+        const QString where = QStringLiteral("%1 page %2 %3 \"%4\"").arg(name).arg(p + 1).arg(component, text);
+        if (!paper.contains(box)) printed.Cut << where;
+        if (i + 1 < t->Lines.size() && BreaksAWord(*t, i)) printed.Split << where + QStringLiteral(" | ") + t->Lines[i + 1];
+      }
+    }
+  }
+  return printed;
+}
+
+// Every report the program prints, as the book makes them from its table of producers and its own
+// cover, contents and appendix title pages, in each language: every printed text is at least
+// 1.8 mm high (its capitals), no text is printed over another, none runs off the paper and no word
+// is broken across two lines.
+TEST_F(RevisionBook, EveryPrintedTextIsReadableWholeAndApartInEveryLanguage) {
+  constexpr double kReadableMm = 1.8;
+  int rows = 0;
+  // A grouping name long enough to take the header's second line, and every field of the sheet.
+  ASSERT_TRUE(ExecuteSQL("UPDATE GROUPS SET GR_SHORT_NAME = 'WEST WING - SECOND FLOOR OFFICES AND MEETING ROOMS', "
+                         "GR_USE_LENGTH_CF = 1, GR_USE_DEFROSTING_CF = 1, GR_USE_SENSIBLE_CF = 1, GR_FAN_SPEED = 1, "
+                         "GR_OU_CONNEXION_RATE = 90, GR_OU_AVAILABLE_HP = 2 WHERE GR_ID = 1",
+                         rows));
+  // A firm's address and a user's e-mail too long for the cover's line at their size.
+  ASSERT_TRUE(ExecuteSQL("UPDATE COMPANY SET CO_ADDRESS_LINE_1 = 'Zone industrielle des Grandes Terres, 1245 avenue du "
+                         "General de Gaulle, batiment C, escalier 4, troisieme etage, porte droite apres l''accueil "
+                         "des livraisons'",
+                         rows));
+  ASSERT_TRUE(ExecuteSQL("UPDATE USERS SET US_EMAIL = 'ann.tester.service.commercial.climatisation@cool-firm-"
+                         "climatisation-ventilation.example.com'",
+                         rows));
+  for (const char* code : {"EN", "FR", "DE"})
+    ASSERT_TRUE(WriteFile(manager->PDFDir + QStringLiteral("VULKAN_LOKRING_%1.pdf").arg(code),
+                          ClassicPdf(PagesWithText(1, "Vulkan"), "/Root 1 0 R")));
+  // The header's company and user, as the program has them open.
+  std::unique_ptr<TDataModule_Identification> identification;
+  if (!DataModule_Identification) {
+    identification = std::make_unique<TDataModule_Identification>(nullptr, true);
+    DataModule_Identification = identification.get();
+  }
+  DataModule_Identification->IBQuery_User->Open();
+  i18n::TLanguageManager& lang = i18n::LangManager();
+  lang.ScanForLangFiles(SourcePath("resources/lang"));
+  auto back = qScopeGuard([&lang, &identification] {
+    lang.SetLanguageID(i18n::DefaultLanguageID);
+    ppSetPagesObserver({});
+    if (identification) DataModule_Identification = nullptr;
+  });
+  QString producing;  // the book's document being made, or empty for the book's own pages
+  QList<TPrintedReport> reports;
+  ppSetPagesObserver([&](const TppCustomReport& r) {
+    // A report is named by the class that defines it (the book's own are named themselves).
+    QString name = r.objectName();
+    if (const QObject* owner = r.parent(); owner && typeid(*owner) != typeid(QObject))
+      name = QString::fromLatin1(typeid(*owner).name()).remove(QRegularExpression("^\\d+")) + u'/' + name;
+    reports << ReadPrintedReport(r, (producing.isEmpty() ? QString() : producing + u'/') + name);
+  });
+  const struct {
+    quint32 id;
+    const char* code;
+  } languages[] = {{i18n::DefaultLanguageID, "EN"}, {1036, "FR"}, {1031, "DE"}};
+  QStringList namesInEnglish;
+  for (const auto& l : languages) {
+    SCOPED_TRACE(l.code);
+    ASSERT_TRUE(lang.SetLanguageID(l.id));
+    manager->LanguageCode = QLatin1String(l.code);
+    reports.clear();
+    TRevisionBook book;
+    book.RevisionId = 1;
+    book.Options = TBookOptions{};
+    book.Options.Switches = book.Options.Appendix = book.Options.TechnicalData = true;
+    book.Options.PrinterManager = false;
+    // Each document the program's table of producers makes, named by its place in the table.
+    QSet<int> ran;
+    for (auto it = book.Producers.begin(); it != book.Producers.end(); ++it)
+      it.value() = [&producing, &ran, kind = int(it.key()), produce = it.value()](TRevisionBook& b, const TBookGrouping* g) {
+        ran.insert(kind);
+        producing = QStringLiteral("document %1").arg(kind);
+        auto done = qScopeGuard([&producing] { producing.clear(); });
+        produce(b, g);
+      };
+    // Every report printed, the book stops before joining them: the PDF adds nothing to measure.
+    const QString merging = TextOr("_Text_Merging_Reports", "Merging reports");
+    book.OnProgress = [&book, merging](const QString& text, int) {
+      if (text == merging) book.Cancel();
+    };
+    EXPECT_THROW(book.Run(), EBookCancelled);
+    // Every document of the table that prints a report for this revision was made.
+    for (const TBookDocument d : {TBookDocument::Selection, TBookDocument::PipingDrawing, TBookDocument::ConnectionRecap,
+                                  TBookDocument::ControlDrawing, TBookDocument::PowerSupply, TBookDocument::Switches,
+                                  TBookDocument::EquipmentList, TBookDocument::ConnectionList,
+                                  TBookDocument::ProductDescription})
+      EXPECT_TRUE(ran.contains(int(d))) << int(d);
+    QStringList names, under, overlaps, cut, split;
+    int pages = 0, texts = 0;
+    for (const TPrintedReport& r : std::as_const(reports)) {
+      if (!names.contains(r.Name)) names << r.Name;
+      pages += r.Pages;
+      texts += int(r.Lines.size());
+      cut << r.Cut;
+      split << r.Split;
+      for (int i = 0; i < r.Lines.size(); ++i) {
+        const TPrintedLine& a = r.Lines[i];
+        if (a.CapMm < kReadableMm - 1e-4)
+          under << QStringLiteral("%1 page %2 %3 \"%4\" %5 mm").arg(a.Report).arg(a.Page).arg(a.Component, a.Text).arg(a.CapMm, 0, 'f', 2);
+        for (int j = i + 1; j < r.Lines.size(); ++j) {
+          const TPrintedLine& b = r.Lines[j];
+          const QRectF both = a.Box.intersected(b.Box);
+          if (a.Page == b.Page && both.width() > 0.05 && both.height() > 0.05)
+            overlaps << QStringLiteral("%1 page %2 %3 \"%4\" over %5 \"%6\"").arg(a.Report).arg(a.Page).arg(a.Component, a.Text, b.Component, b.Text);
+        }
+      }
+    }
+    if (l.id == i18n::DefaultLanguageID) std::cout << names.join('\n').toStdString() << std::endl;
+    std::cout << l.code << ": " << names.size() << " reports, " << reports.size() << " printed, " << pages << " pages, "
+              << texts << " printed texts, " << under.size() << " under " << kReadableMm << " mm" << std::endl;
+    if (namesInEnglish.isEmpty()) namesInEnglish = names;
+    else EXPECT_EQ(names, namesInEnglish) << "the same reports in every language";
+    EXPECT_GE(names.size(), 10) << names.join('\n').toStdString() << "\nleft out:\n" << book.Failures.join('\n').toStdString();
+    EXPECT_GT(texts, 200);
+    EXPECT_TRUE(under.isEmpty()) << under.size() << " texts under " << kReadableMm << " mm:\n" << under.join('\n').toStdString();
+    EXPECT_TRUE(overlaps.isEmpty()) << overlaps.join('\n').toStdString();
+    EXPECT_TRUE(cut.isEmpty()) << cut.join('\n').toStdString();
+    EXPECT_TRUE(split.isEmpty()) << split.join('\n').toStdString();
   }
 }
 
