@@ -1,11 +1,17 @@
 // Every page of the program, hosted in the real main window as the program switches to it,
 // shows its controls inside its frame and its texts whole, in English, French and German.
+#include <QAbstractButton>
 #include <QApplication>
+#include <QAbstractScrollArea>
+#include <QWheelEvent>
+#include <QScrollBar>
+#include <QScrollArea>
 #include <QDialog>
 #include <QDir>
 #include <QDirIterator>
 #include <QRegularExpression>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QFileDialog>
 #include <QScreen>
@@ -13,7 +19,9 @@
 #include <QSettings>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QTest>
+#include <QtTest/qtestspontaneevent.h>
 #include <QTextEdit>
 #include <QWindow>
 #include <QTimer>
@@ -446,7 +454,10 @@ QStringList KeyboardWalkFaults(QWidget* window, const QString& name, bool forwar
   QWindow* handle = window->windowHandle();
   if (!handle) return {name + ": no window"};
   window->activateWindow();
-  if (!QTest::qWaitForWindowActive(window, 2000)) QApplication::setActiveWindow(window);
+  if (!QTest::qWaitForWindowActive(window, 2000)) {
+    faults << name + QStringLiteral(": the window does not get the keyboard");
+    QApplication::setActiveWindow(window);
+  }
   // The walk starts on the first control; where the keyboard was before is no step of it.
   if (!QApplication::focusWidget() || QApplication::focusWidget()->window() != window ||
       !SeenInWindow(QApplication::focusWidget(), window))
@@ -473,20 +484,22 @@ QStringList KeyboardWalkFaults(QWidget* window, const QString& name, bool forwar
     if (!SeenInWindow(focused, window) && !(grid && SeenInWindow(control, window)))
       faults << QStringLiteral("%1: Tab reached it, out of sight").arg(what);
     seen << control;
-    // A multi-line editor keeps Tab for its text: the user goes on with the mouse.
+    // A multi-line editor keeps Tab for its text; Ctrl+Tab leaves it, as it leaves a grid.
     const auto* plain = qobject_cast<QPlainTextEdit*>(focused);
     const auto* rich = qobject_cast<QTextEdit*>(focused);
-    if ((plain && !plain->isReadOnly() && !plain->tabChangesFocus()) || (rich && !rich->isReadOnly() && !rich->tabChangesFocus())) {
-      const qsizetype at = controls.indexOf(focused);
-      if (at >= 0) controls.at((at + (forward ? 1 : controls.size() - 1)) % controls.size())->setFocus(Qt::OtherFocusReason);
-      continue;
-    }
-    const Qt::KeyboardModifiers modifiers = (grid ? Qt::ControlModifier : Qt::NoModifier) | (forward ? Qt::NoModifier : Qt::ShiftModifier);
-    QTest::keyClick(handle, forward || grid ? Qt::Key_Tab : Qt::Key_Backtab, modifiers);
-    if (grid) {
+    const bool multiLine = (plain && !plain->isReadOnly() && !plain->tabChangesFocus()) || (rich && !rich->isReadOnly() && !rich->tabChangesFocus());
+    const bool keepsTab = grid || multiLine;
+    const Qt::KeyboardModifiers modifiers = (keepsTab ? Qt::ControlModifier : Qt::NoModifier) | (forward ? Qt::NoModifier : Qt::ShiftModifier);
+    QTest::keyClick(handle, forward || keepsTab ? Qt::Key_Tab : Qt::Key_Backtab, modifiers);
+    if (keepsTab) {
       QWidget* after = QApplication::focusWidget();
-      if (after && ControlOf(after, window) == control && controls.size() > 1)
-        faults << QStringLiteral("%1: the keyboard does not leave the grid with %2").arg(what, forward ? "Ctrl+Tab" : "Ctrl+Shift+Tab");
+      if (after && ControlOf(after, window) == control && controls.size() > 1) {
+        faults << QStringLiteral("%1: the keyboard does not leave the %2 with %3")
+                      .arg(what, grid ? QStringLiteral("grid") : QStringLiteral("text"), forward ? "Ctrl+Tab" : "Ctrl+Shift+Tab");
+        // The walk goes on past it.
+        const qsizetype at = controls.indexOf(focused);
+        if (at >= 0) controls.at((at + (forward ? 1 : controls.size() - 1)) % controls.size())->setFocus(Qt::OtherFocusReason);
+      }
     }
   }
   faults.removeDuplicates();
@@ -530,6 +543,126 @@ QStringList EscapeFaults(const std::function<QWidget*()>& make, const QString& n
   return faults;
 }
 
+// The Part's data controls move the keyboard on with Enter, as Tab does (Enter like Tab).
+bool EnterMovesOnFrom(QWidget* control) {
+  if (auto* edit = qobject_cast<TAA_DBEdit*>(control)) return edit->AA_EnterLikeTab();
+  if (auto* box = qobject_cast<TAA_DBCheckBox*>(control)) return box->AA_EnterLikeTab();
+  if (auto* combo = qobject_cast<TAA_DBLookupComboBox*>(control)) return combo->AA_EnterLikeTab();
+  for (QWidget* up = control->parentWidget(); up; up = up->parentWidget())
+    if (auto* combo = qobject_cast<TAA_DBLookupComboBox*>(up)) return combo->AA_EnterLikeTab();
+  return false;
+}
+
+// The dialog's OK: the button that accepts what was entered.
+QWidget* OkButtonOf(QWidget* dialog) {
+  for (const char* name : {"AA_Button_OK", "OKButton"})
+    if (auto* ok = dialog->findChild<QWidget*>(QLatin1String(name)); ok && ok->isVisible() && ok->window() == dialog) return ok;
+  return nullptr;
+}
+
+// What became of a dialog after a key or a click: open or closed, with which result, and how many
+// messages it gave.
+struct DialogOutcome {
+  bool Open = true;
+  int Result = 0;
+  qsizetype Messages = 0;
+  bool operator==(const DialogOutcome&) const = default;
+  QString Said() const {
+    return Open ? QStringLiteral("stays open, %1 messages").arg(Messages)
+                : QStringLiteral("closes%1, %2 messages")
+                      .arg(Result < 0 ? "" : Result == QDialog::Accepted ? " with OK" : " with Cancel")
+                      .arg(Messages);
+  }
+};
+
+// Opens the dialog afresh, hands it to `act` while it shows, and closes what is left of it.
+using DialogSession = std::function<void(const std::function<void(QDialog*)>& act)>;
+
+// Catches Enter once it reaches the dialog itself (no control kept it), so the dialog's OK does not
+// run: OK prints, exports or imports in some of them.
+class TEnterCatcher : public QObject {
+ public:
+  explicit TEnterCatcher(QWidget* dialog) : dialog_(dialog) { dialog->installEventFilter(this); }
+  bool Reached = false;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched != dialog_ || event->type() != QEvent::KeyPress) return false;
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key != Qt::Key_Return && key != Qt::Key_Enter) return false;
+    Reached = true;
+    return true;
+  }
+
+ private:
+  QWidget* dialog_;
+};
+
+// Enter with the keyboard on each control of the dialog acts as OK (a multi-line editor aside; a
+// data control that takes Enter as Tab moves the keyboard on instead). In the program's dialogs
+// Enter that reaches the dialog is OK (its key handler); in the others, Enter must do what a
+// click on OK does.
+QStringList EnterFaults(const DialogSession& session, const QString& name, const QStringList& messages) {
+  QStringList faults;
+  // A dialog the key freed at once is closed, its result gone with it.
+  const auto outcome = [&messages](const QPointer<QDialog>& dialog, qsizetype before) {
+    DialogOutcome o;
+    const auto* modal = qobject_cast<TForm_Ancestor_Modal*>(dialog.data());
+    o.Open = dialog && dialog->isVisible() && !(modal && modal->Released());
+    o.Result = o.Open ? 0 : dialog ? dialog->result() : -1;
+    o.Messages = messages.size() - before;
+    return o;
+  };
+  DialogOutcome reference;
+  int count = -1;
+  bool ownDialog = false;
+  session([&](QDialog* shown) {
+    const QPointer<QDialog> dialog = shown;
+    QWidget* ok = OkButtonOf(dialog);
+    if (!ok) return;
+    count = int(TabControls(dialog).size());
+    ownDialog = qobject_cast<TForm_Ancestor_Modal*>(shown);
+    if (ownDialog) return;
+    const qsizetype before = messages.size();
+    QTest::mouseClick(dialog->windowHandle(), Qt::LeftButton, {}, ok->mapTo(dialog, ok->rect().center()));
+    reference = outcome(dialog, before);
+  });
+  for (int i = 0; i < count; ++i)
+    session([&](QDialog* shown) {
+      const QPointer<QDialog> dialog = shown;
+      const QList<QWidget*> controls = TabControls(dialog);
+      if (i >= controls.size()) return;
+      QWidget* control = controls.at(i);
+      if (qobject_cast<QPlainTextEdit*>(control) || qobject_cast<QTextEdit*>(control)) return;
+      control->setFocus(Qt::TabFocusReason);
+      const qsizetype before = messages.size();
+      const QString what = name + u'/' + (control->objectName().isEmpty() ? QString::fromLatin1(control->metaObject()->className()) : control->objectName());
+      // A grid that edits its cells takes Enter to edit the cell or to put its value in (the
+      // grid's rule, as Qt's views take it while they edit).
+      if (auto* grid = qobject_cast<TAA_CustomGrid*>(ControlOf(control, dialog)); grid && (grid->GridOptions() & Editing)) return;
+      const bool movesOn = EnterMovesOnFrom(control);
+      const QPointer<QWidget> guarded = control;
+      // A focused push button takes Enter for itself, as on any Qt dialog.
+      bool pressedItself = false;
+      if (auto* button = qobject_cast<QPushButton*>(control))
+        QObject::connect(button, &QPushButton::clicked, dialog, [&pressedItself] { pressedItself = true; });
+      std::unique_ptr<TEnterCatcher> catcher(ownDialog ? new TEnterCatcher(dialog) : nullptr);
+      QTest::keyClick(dialog->windowHandle(), Qt::Key_Return);
+      const DialogOutcome got = outcome(dialog, before);
+      if (pressedItself) return;
+      if (movesOn) {
+        QWidget* now = QApplication::focusWidget();
+        if (!got.Open || !now || now->window() != dialog || ControlOf(now, dialog) == guarded)
+          faults << QStringLiteral("%1: Enter there does not move the keyboard on (%2)").arg(what, got.Said());
+      } else if (catcher) {
+        if (!catcher->Reached) faults << QStringLiteral("%1: the control keeps Enter from OK").arg(what);
+      } else if (!(got == reference)) {
+        faults << QStringLiteral("%1: Enter there %2; OK %3").arg(what, got.Said(), reference.Said());
+      }
+    });
+  return faults;
+}
+
 // Every window the code's inventory finds, walked with the keyboard in English, French and German:
 // Tab and Shift+Tab reach every control the user sees and none that is out of sight, the keyboard
 // leaves every grid (Ctrl+Tab), and Escape cancels a dialog wherever the keyboard is. Says how
@@ -545,7 +678,10 @@ TEST_F(LayoutTest, TheKeyboardWalksEveryWindow) {
     const char* language;
     quint32 id;
   } languages[] = {{"English", i18n::DefaultLanguageID}, {"French", 1036}, {"German", 1031}};
+  // QV_WALK_LANGUAGES ("English", "French,German") walks those alone: a desktop run of its own.
+  const QStringList only = qEnvironmentVariable("QV_WALK_LANGUAGES").split(u',', Qt::SkipEmptyParts);
   for (const auto& l : languages) {
+    if (!only.isEmpty() && !only.contains(QLatin1String(l.language))) continue;
     SCOPED_TRACE(l.language);
     SetLanguage(l.id);
     QStringList faults;
@@ -584,6 +720,23 @@ TEST_F(LayoutTest, TheKeyboardWalksEveryWindow) {
       if (!seen) faults << QString::fromLatin1(name) + QStringLiteral(": did not open");
     }
     answerer.Default = qvtest::MessageDialogAnswerer::Close(mrOk);
+    // Enter in the dialogs the program opens (the message dialog's answer is its own button).
+    for (const auto& [name, open] : modals) {
+      if (QLatin1String(name) == QLatin1String("TMessageForm")) continue;
+      const DialogSession session = [&open](const std::function<void(QDialog*)>& act) {
+        QTimer::singleShot(0, [&] {
+          const QPointer<QDialog> dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+          if (!dialog) return;
+          dialog->activateWindow();
+          (void)QTest::qWaitForWindowActive(dialog, 2000);
+          act(dialog);
+          const auto* modal = qobject_cast<TForm_Ancestor_Modal*>(dialog.data());
+          if (dialog && dialog->isVisible() && !(modal && modal->Released())) dialog->reject();
+        });
+        open();
+      };
+      if (l.id == i18n::DefaultLanguageID) faults << EnterFaults(session, QString::fromLatin1(name), answerer.Texts);
+    }
     for (const auto& [window, make] : ReachableWindows()) {
       {
         // A window that frees itself on the way (closed by a key) is gone, not freed twice.
@@ -593,7 +746,19 @@ TEST_F(LayoutTest, TheKeyboardWalksEveryWindow) {
         walk(made, QString::fromLatin1(window));
         delete made.data();
       }
-      if (l.id == i18n::DefaultLanguageID) faults << EscapeFaults(make, QString::fromLatin1(window));
+      if (l.id != i18n::DefaultLanguageID) continue;
+      faults << EscapeFaults(make, QString::fromLatin1(window));
+      const DialogSession session = [&make](const std::function<void(QDialog*)>& act) {
+        QPointer<QWidget> made = make();
+        const auto free = qScopeGuard([&made] { delete made.data(); });
+        auto* dialog = qobject_cast<QDialog*>(made.data());
+        if (!dialog) return;
+        dialog->show();
+        dialog->activateWindow();
+        (void)QTest::qWaitForWindowActive(dialog, 2000);
+        act(dialog);
+      };
+      faults << EnterFaults(session, QString::fromLatin1(window), answerer.Texts);
     }
     // The pages, each in the main window as the program shows it. The equipment list leaves no
     // window active once entered on this platform: walked, but its faults only said, not failed.
@@ -616,6 +781,146 @@ TEST_F(LayoutTest, TheKeyboardWalksEveryWindow) {
     std::cout << "[ KEYBOARD ] " << l.language << ": " << windows << " windows walked, " << controls << " controls to reach, "
               << reached.size() << " reached, " << faults.size() << " faults" << std::endl;
   }
+}
+
+// ---- The wheel in every window ---------------------------------------------------------------
+
+// The views of the window the wheel may scroll: the scroll areas (grids, lists, editors, previews,
+// drawings) and the controls that carry a scroll bar of their own (card grids, lookup lists),
+// shown in it.
+QList<QWidget*> WheelViews(QWidget* window) {
+  QList<QWidget*> views;
+  for (QAbstractScrollArea* area : window->findChildren<QAbstractScrollArea*>())
+    if (area->window() == window && SeenInWindow(area, window)) views << area;
+  for (TDbHdrCtrlGrid* cards : window->findChildren<TDbHdrCtrlGrid*>())
+    if (cards->window() == window && SeenInWindow(cards, window)) views << cards;
+  return views;
+}
+
+// Where the view stands: its vertical bar, its grid's current and top rows, its data set's record.
+QList<int> ViewPlace(QWidget* view) {
+  QList<int> place;
+  if (auto* area = qobject_cast<QAbstractScrollArea*>(view)) place << area->verticalScrollBar()->value();
+  if (auto* grid = qobject_cast<TAA_CustomGrid*>(view)) place << grid->CurrentRow() << grid->TopRow();
+  if (auto* grid = qobject_cast<TAA_CustomDBGrid*>(view); grid && grid->GetDataSource() && grid->GetDataSource()->DataSet())
+    place << grid->GetDataSource()->DataSet()->RecNo();
+  if (auto* cards = qobject_cast<TDbHdrCtrlGrid*>(view)) {
+    place << cards->VerticalScrollBar()->value() << cards->PanelIndex();
+    if (cards->DataSource() && cards->DataSource()->DataSet()) place << cards->DataSource()->DataSet()->RecNo();
+  }
+  if (auto* list = qobject_cast<TCustomDBLookupControl*>(view); list && list->ListDataSet()) place << list->ListDataSet()->RecNo();
+  return place;
+}
+
+// Whether the wheel has anything to scroll in the view: a taller content, or more than one row.
+bool ViewScrolls(QWidget* view) {
+  // A data grid shows as many rows as it has room for: its records tell.
+  if (auto* grid = qobject_cast<TAA_CustomDBGrid*>(view))
+    return grid->GetDataSource() && grid->GetDataSource()->DataSet() && grid->GetDataSource()->DataSet()->Active() &&
+           grid->GetDataSource()->DataSet()->RecordCount() > 1;
+  if (auto* grid = qobject_cast<TAA_CustomGrid*>(view)) return grid->RowCount() - grid->FixedRowCount() > 1;
+  if (auto* cards = qobject_cast<TDbHdrCtrlGrid*>(view)) return cards->RecordCount() > 1;
+  if (auto* list = qobject_cast<TCustomDBLookupControl*>(view); list && list->ListDataSet())
+    return list->ListDataSet()->RecordCount() > 1;
+  if (auto* area = qobject_cast<QAbstractScrollArea*>(view)) return area->verticalScrollBar()->maximum() > 0;
+  return false;
+}
+
+// A turn of the wheel over the view's middle, delivered to its window as the window system does.
+void TurnWheel(QWidget* view, int delta) {
+  QWidget* window = view->window();
+  QWidget* over = qobject_cast<QAbstractScrollArea*>(view) ? static_cast<QAbstractScrollArea*>(view)->viewport() : view;
+  const QPointF at = window->mapFromGlobal(over->mapToGlobal(QPointF(over->rect().center())));
+  QWheelEvent wheel(at, window->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+  // From the window system (sendEvent would mark it the program's own): a widget that does not
+  // take it hands it on to its parents.
+  QSpontaneKeyEvent::setSpontaneous(&wheel);
+  QCoreApplication::instance()->notify(window->windowHandle(), &wheel);
+}
+
+// The wheel scrolls each view of the window that has anything to scroll: a turn one way or the
+// other moves it. Counts the views found and those that scroll.
+QStringList WheelFaults(QWidget* window, const QString& name, int& found, int& scrolling) {
+  QStringList faults;
+  if (!window->windowHandle()) return faults;
+  for (QWidget* view : WheelViews(window)) {
+    ++found;
+    // A disabled view takes no input until its page enables it.
+    if (!view->isEnabled() || !ViewScrolls(view)) continue;
+    ++scrolling;
+    const QList<int> before = ViewPlace(view);
+    TurnWheel(view, -120);
+    QApplication::processEvents();
+    bool moved = ViewPlace(view) != before;
+    // At its end already: the other way.
+    if (!moved) {
+      TurnWheel(view, 120);
+      QApplication::processEvents();
+      moved = ViewPlace(view) != before;
+    }
+    if (!moved) {
+      QWidget* over = qobject_cast<QAbstractScrollArea*>(view) ? static_cast<QAbstractScrollArea*>(view)->viewport() : view;
+      QWidget* under = window->childAt(window->mapFromGlobal(over->mapToGlobal(over->rect().center())));
+      const auto* area = qobject_cast<QAbstractScrollArea*>(view);
+      faults << QStringLiteral("%1/%2: the wheel does not scroll it (%3 under the pointer%4)")
+                    .arg(name, view->objectName().isEmpty() ? ClassOf(view) : view->objectName(),
+                         under ? ClassOf(under) + u' ' + under->objectName() : QStringLiteral("nothing"),
+                         area ? QStringLiteral(", its bar 0..%1%2").arg(area->verticalScrollBar()->maximum())
+                                    .arg(area->verticalScrollBar()->isVisible() ? "" : ", hidden")
+                              : QString());
+    }
+  }
+  return faults;
+}
+
+// Every view of every window and page the inventory finds scrolls with the wheel turned over it,
+// as on any desktop. Says how many views it found and how many had anything to scroll.
+TEST_F(LayoutTest, TheWheelScrollsEveryView) {
+  Exec("INSERT INTO COMPANY (CO_ID, CO_LONG_NAME) VALUES (1, 'Firm')");
+  Exec("INSERT INTO USERS (US_ID, US_NAME, US_DEFAULT_USER) VALUES (1, 'Owner', 1)");
+  ASSERT_TRUE(StartApplication({}));
+  Form_Draw->show();
+  Form_Draw->activateWindow();
+  EXPECT_TRUE(QTest::qWaitForWindowActive(Form_Draw, 2000));
+  QStringList faults;
+  int found = 0, scrolling = 0, windows = 0;
+  const std::pair<const char*, std::function<void()>> modals[] = {
+      {"TForm_Edit_Company", [] { Form_Welcome->EditCompanyClick(); }},
+      {"TForm_Parameters", [] { Form_Welcome->ParametersClick(); }},
+      {"TForm_Language", [] { Form_Welcome->ChooseLanguageClick(); }},
+  };
+  for (const auto& [name, open] : modals) {
+    QTimer::singleShot(0, [&, name = QString::fromLatin1(name)] {
+      auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      if (!dialog) return;
+      ++windows;
+      faults << WheelFaults(dialog, name, found, scrolling);
+      dialog->reject();
+    });
+    open();
+  }
+  for (const auto& [window, make] : ReachableWindows()) {
+    QPointer<QWidget> made = make();
+    const auto free = qScopeGuard([&made] { delete made.data(); });
+    made->show();
+    (void)QTest::qWaitForWindowExposed(made);
+    ++windows;
+    faults << WheelFaults(made, QString::fromLatin1(window), found, scrolling);
+  }
+  Form_Welcome->NewProjectClick();
+  for (TForm_Main* page : AllPages()) {
+    const QString name = page->PageClass() ? page->PageClass()->ClassName : QString::fromLatin1(page->metaObject()->className());
+    if (Form_Draw->CurrentPage != page) Form_Draw->SwitchToPage(page, false);
+    EXPECT_TRUE(qvtest::PageTimersFired());
+    if (Form_Draw->CurrentPage != page) continue;
+    ++windows;
+    faults << WheelFaults(Form_Draw, name, found, scrolling);
+  }
+  faults.removeDuplicates();
+  for (const QString& fault : std::as_const(faults)) ADD_FAILURE() << fault.toStdString();
+  EXPECT_GT(scrolling, 5) << "views with something to scroll were found";
+  std::cout << "[ WHEEL    ] " << windows << " windows and pages, " << found << " views found, " << scrolling
+            << " with something to scroll, " << faults.size() << " faults" << std::endl;
 }
 
 // No data grid of the program's pages and dialogs shows the indicator column: the columns have
