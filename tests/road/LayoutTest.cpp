@@ -84,6 +84,7 @@
 #include "app/uReportLayout.h"
 #include "tests/road/PageLayout.h"
 #include "tests/support/PageTimers.h"
+#include "tests/support/Waits.h"
 #include "tests/road/PageTexts.h"
 #include "tests/road/RoadFixture.h"
 
@@ -443,6 +444,14 @@ QList<QWidget*> TabControls(QWidget* window) {
   return controls;
 }
 
+// Asks the window system to give the window the keyboard and waits until the widgets have it: the
+// window's handle turns active first, the application's active window and focus a turn later (on
+// a desktop, keys sent between the two went to the window before).
+bool TakeKeyboard(QWidget* window) {
+  window->activateWindow();
+  return QTest::qWaitFor([window] { return QApplication::activeWindow() == window; }, qvtest::kWaitCeilingMs);
+}
+
 // Walks the window with Tab (Shift+Tab going back), keys through its window as the keyboard sends
 // them, Ctrl+Tab out of a grid as out of Qt's own views: every control reached is one the user
 // sees, the keyboard leaves every grid, and every control is reached. Returns the faults; adds
@@ -453,8 +462,7 @@ QStringList KeyboardWalkFaults(QWidget* window, const QString& name, bool forwar
   if (controls.isEmpty()) return faults;
   QWindow* handle = window->windowHandle();
   if (!handle) return {name + ": no window"};
-  window->activateWindow();
-  if (!QTest::qWaitForWindowActive(window, 2000)) {
+  if (!TakeKeyboard(window)) {
     faults << name + QStringLiteral(": the window does not get the keyboard");
     QApplication::setActiveWindow(window);
   }
@@ -523,8 +531,7 @@ QStringList EscapeFaults(const std::function<QWidget*()>& make, const QString& n
     auto* dialog = qobject_cast<QDialog*>(made.data());
     if (!dialog) return faults;
     dialog->show();
-    dialog->activateWindow();
-    (void)QTest::qWaitForWindowActive(dialog, 2000);
+    (void)TakeKeyboard(dialog);
     const QList<QWidget*> controls = TabControls(dialog);
     count = int(controls.size());
     if (i >= count) {
@@ -727,8 +734,7 @@ TEST_F(LayoutTest, TheKeyboardWalksEveryWindow) {
         QTimer::singleShot(0, [&] {
           const QPointer<QDialog> dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
           if (!dialog) return;
-          dialog->activateWindow();
-          (void)QTest::qWaitForWindowActive(dialog, 2000);
+          (void)TakeKeyboard(dialog);
           act(dialog);
           const auto* modal = qobject_cast<TForm_Ancestor_Modal*>(dialog.data());
           if (dialog && dialog->isVisible() && !(modal && modal->Released())) dialog->reject();
@@ -754,8 +760,7 @@ TEST_F(LayoutTest, TheKeyboardWalksEveryWindow) {
         auto* dialog = qobject_cast<QDialog*>(made.data());
         if (!dialog) return;
         dialog->show();
-        dialog->activateWindow();
-        (void)QTest::qWaitForWindowActive(dialog, 2000);
+        (void)TakeKeyboard(dialog);
         act(dialog);
       };
       faults << EnterFaults(session, QString::fromLatin1(window), answerer.Texts);
