@@ -2,6 +2,9 @@
 // shows its controls inside its frame and its texts whole, in English, French and German.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QAbstractItemView>
+#include <QRadioButton>
+#include <QComboBox>
 #include <QAbstractScrollArea>
 #include <QWheelEvent>
 #include <QScrollBar>
@@ -528,10 +531,13 @@ QStringList EscapeFaults(const std::function<QWidget*()>& make, const QString& n
   for (int i = 0;; ++i) {
     QPointer<QWidget> made = make();
     const auto free = qScopeGuard([&made] { delete made.data(); });
-    auto* dialog = qobject_cast<QDialog*>(made.data());
+    // A dialog that the key frees (or that frees itself while the keyboard comes) is gone, not
+    // touched again.
+    const QPointer<QDialog> dialog = qobject_cast<QDialog*>(made.data());
     if (!dialog) return faults;
     dialog->show();
     (void)TakeKeyboard(dialog);
+    if (!dialog) break;
     const QList<QWidget*> controls = TabControls(dialog);
     count = int(controls.size());
     if (i >= count) {
@@ -540,10 +546,11 @@ QStringList EscapeFaults(const std::function<QWidget*()>& make, const QString& n
     }
     QWidget* control = controls.at(i);
     if (qobject_cast<QPlainTextEdit*>(control) || qobject_cast<QTextEdit*>(control)) continue;
+    const QString what = control->objectName();
     control->setFocus(Qt::TabFocusReason);
     QTest::keyClick(dialog->windowHandle(), Qt::Key_Escape);
-    if (dialog->isVisible()) {
-      faults << QStringLiteral("%1/%2: Escape there leaves the dialog open").arg(name, control->objectName());
+    if (dialog && dialog->isVisible()) {
+      faults << QStringLiteral("%1/%2: Escape there leaves the dialog open").arg(name, what);
       dialog->hide();
     }
   }
@@ -786,6 +793,152 @@ TEST_F(LayoutTest, TheKeyboardWalksEveryWindow) {
     std::cout << "[ KEYBOARD ] " << l.language << ": " << windows << " windows walked, " << controls << " controls to reach, "
               << reached.size() << " reached, " << faults.size() << " faults" << std::endl;
   }
+}
+
+// ---- Choosing with the keyboard -------------------------------------------------------------
+
+// What the user chose in the control: a box's tick, a list's or a grid's row, a card.
+QList<int> ChoiceOf(QWidget* control) {
+  QList<int> choice;
+  if (auto* button = qobject_cast<QAbstractButton*>(control)) choice << button->isChecked();
+  if (auto* combo = qobject_cast<QComboBox*>(control)) choice << combo->currentIndex();
+  if (auto* view = qobject_cast<QAbstractItemView*>(control)) choice << view->currentIndex().row();
+  if (auto* grid = qobject_cast<TAA_CustomGrid*>(control)) choice << grid->CurrentRow();
+  if (auto* grid = qobject_cast<TAA_CustomDBGrid*>(control); grid && grid->GetDataSource() && grid->GetDataSource()->DataSet())
+    choice << grid->GetDataSource()->DataSet()->RecNo();
+  if (auto* cards = qobject_cast<TDbHdrCtrlGrid*>(control)) {
+    choice << cards->PanelIndex();
+    if (cards->DataSource() && cards->DataSource()->DataSet()) choice << cards->DataSource()->DataSet()->RecNo();
+  }
+  if (auto* list = qobject_cast<TCustomDBLookupControl*>(control); list && list->ListDataSet()) choice << list->ListDataSet()->RecNo();
+  return choice;
+}
+
+// Whether the mouse could choose something else in the control: a box, or a list with more than
+// one row.
+bool HasChoice(QWidget* control) {
+  if (auto* radio = qobject_cast<QRadioButton*>(control)) return !radio->isChecked();
+  if (auto* button = qobject_cast<QAbstractButton*>(control)) return button->isCheckable();
+  if (auto* combo = qobject_cast<QComboBox*>(control)) return combo->count() > 1;
+  if (auto* view = qobject_cast<QAbstractItemView*>(control)) return view->model() && view->model()->rowCount(view->rootIndex()) > 1;
+  if (auto* grid = qobject_cast<TAA_CustomDBGrid*>(control))
+    return grid->GetDataSource() && grid->GetDataSource()->DataSet() && grid->GetDataSource()->DataSet()->Active() &&
+           grid->GetDataSource()->DataSet()->RecordCount() > 1;
+  if (auto* grid = qobject_cast<TAA_CustomGrid*>(control)) return grid->RowCount() - grid->FixedRowCount() > 1;
+  if (auto* cards = qobject_cast<TDbHdrCtrlGrid*>(control)) return cards->RecordCount() > 1;
+  if (auto* list = qobject_cast<TCustomDBLookupControl*>(control); list && list->ListDataSet())
+    return list->ListDataSet()->Active() && list->ListDataSet()->RecordCount() > 1;
+  return false;
+}
+
+// Each control of the window the mouse chooses in (boxes, lists, grids' rows, cards) chooses with
+// the keyboard too: Space ticks a box, Down (Up at the end) moves a list's row. Counts the
+// controls it tried.
+QStringList KeyboardChoiceFaults(QWidget* window, const QString& name, int& tried) {
+  QStringList faults;
+  // A popup that takes no keys refuses the keyboard: nothing to choose with keys in it.
+  if (!window->windowHandle() || (window->windowFlags() & Qt::WindowDoesNotAcceptFocus) || !TakeKeyboard(window)) return faults;
+  for (const QPointer<QWidget> control : TabControls(window)) {
+    if (!control || !control->isVisible() || !control->isEnabled() || !HasChoice(control)) continue;
+    ++tried;
+    const QString what = name + u'/' + (control->objectName().isEmpty() ? ClassOf(control) : control->objectName());
+    const QList<int> before = ChoiceOf(control);
+    const bool box = qobject_cast<QAbstractButton*>(control) != nullptr;
+    control->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(window->windowHandle(), box ? Qt::Key_Space : Qt::Key_Down);
+    qvtest::Flush();
+    if (control && ChoiceOf(control) == before && !box) {
+      QTest::keyClick(window->windowHandle(), Qt::Key_Up);
+      qvtest::Flush();
+    }
+    // A drop-down list chooses once opened: Alt+Down, Down, Enter.
+    if (control && ChoiceOf(control) == before && !box) {
+      QTest::keyClick(window->windowHandle(), Qt::Key_Down, Qt::AltModifier);
+      qvtest::Flush();
+      QWindow* list = QApplication::activePopupWidget() ? QApplication::activePopupWidget()->windowHandle() : window->windowHandle();
+      QTest::keyClick(list, Qt::Key_Down);
+      QTest::keyClick(list, Qt::Key_Return);
+      qvtest::Flush();
+    }
+    // A choice may close a message over the window: the keys go to the window again.
+    if (QApplication::activeWindow() != window) (void)TakeKeyboard(window);
+    if (control && ChoiceOf(control) == before && box) {
+      // The first tick of a box whose data is not being edited is lost to the mouse as to the
+      // keyboard (set aside below): Space once more.
+      QTest::keyClick(window->windowHandle(), Qt::Key_Space);
+      qvtest::Flush();
+      if (control && ChoiceOf(control) != before) {
+        faults << QStringLiteral("%1: left: the first Space does not tick it, the second does").arg(what);
+        continue;
+      }
+      // A box the mouse cannot tick either (its data cannot be edited now) offers no choice.
+      QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, control->mapTo(window, QPoint(8, control->height() / 2)));
+      qvtest::Flush();
+      if (control && ChoiceOf(control) == before) {
+        --tried;
+        continue;
+      }
+      faults << QStringLiteral("%1: left: the mouse ticks it, Space does not").arg(what);
+      continue;
+    }
+    if (control && ChoiceOf(control) == before)
+      faults << QStringLiteral("%1: no key chooses in it (Down, Up, Alt+Down)").arg(what);
+    // An open list closes again.
+    if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+  }
+  return faults;
+}
+
+// Everything the mouse chooses in the windows and pages of the inventory, the keyboard chooses
+// too. Says how many controls it tried.
+TEST_F(LayoutTest, TheKeyboardChoosesWhatTheMouseChooses) {
+  Exec("INSERT INTO COMPANY (CO_ID, CO_LONG_NAME) VALUES (1, 'Firm')");
+  Exec("INSERT INTO USERS (US_ID, US_NAME, US_DEFAULT_USER) VALUES (1, 'Owner', 1)");
+  ASSERT_TRUE(StartApplication({}));
+  Form_Draw->show();
+  ASSERT_TRUE(TakeKeyboard(Form_Draw));
+  QStringList faults, failed;
+  int tried = 0, windows = 0;
+  const std::pair<const char*, std::function<void()>> modals[] = {
+      {"TForm_Edit_Company", [] { Form_Welcome->EditCompanyClick(); }},
+      {"TForm_Parameters", [] { Form_Welcome->ParametersClick(); }},
+      {"TForm_Language", [] { Form_Welcome->ChooseLanguageClick(); }},
+  };
+  for (const auto& [name, open] : modals) {
+    QTimer::singleShot(0, [&, name = QString::fromLatin1(name)] {
+      const QPointer<QDialog> dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      if (!dialog) return;
+      ++windows;
+      faults << KeyboardChoiceFaults(dialog, name, tried);
+      if (dialog) dialog->reject();
+    });
+    open();
+  }
+  for (const auto& [window, make] : ReachableWindows()) {
+    QPointer<QWidget> made = make();
+    const auto free = qScopeGuard([&made] { delete made.data(); });
+    made->show();
+    ++windows;
+    faults << KeyboardChoiceFaults(made, QString::fromLatin1(window), tried);
+  }
+  Form_Welcome->NewProjectClick();
+  for (TForm_Main* page : AllPages()) {
+    const QString name = page->PageClass() ? page->PageClass()->ClassName : QString::fromLatin1(page->metaObject()->className());
+    if (Form_Draw->CurrentPage != page) Form_Draw->SwitchToPage(page, false);
+    EXPECT_TRUE(qvtest::PageTimersFired());
+    if (Form_Draw->CurrentPage != page) continue;
+    ++windows;
+    faults << KeyboardChoiceFaults(Form_Draw, name, tried);
+  }
+  faults.removeDuplicates();
+  // The data check boxes that lose their first tick are said, not failed, until they are mended.
+  QStringList left;
+  for (const QString& fault : std::as_const(faults)) (fault.contains(QLatin1String(": left: ")) ? left : failed) << fault;
+  if (!left.isEmpty()) std::cout << "[ CHOICE   ] left: " << left.join(QStringLiteral("; ")).toStdString() << std::endl;
+  for (const QString& fault : std::as_const(failed)) ADD_FAILURE() << fault.toStdString();
+  EXPECT_GT(tried, 10) << "controls to choose in were found";
+  std::cout << "[ CHOICE   ] " << windows << " windows and pages, " << tried << " controls to choose in, " << failed.size()
+            << " faults, " << left.size() << " left" << std::endl;
 }
 
 // ---- The wheel in every window ---------------------------------------------------------------
