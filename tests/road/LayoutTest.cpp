@@ -28,6 +28,7 @@
 #include <QTextEdit>
 #include <QWindow>
 #include <QTimer>
+#include <QToolTip>
 
 #include <algorithm>
 #include <cstdlib>
@@ -939,6 +940,83 @@ TEST_F(LayoutTest, TheKeyboardChoosesWhatTheMouseChooses) {
   EXPECT_GT(tried, 10) << "controls to choose in were found";
   std::cout << "[ CHOICE   ] " << windows << " windows and pages, " << tried << " controls to choose in, " << failed.size()
             << " faults, " << left.size() << " left" << std::endl;
+}
+
+// ---- Hints over dialogs ------------------------------------------------------------------------
+
+// The hints shown outside the dialog: a page's tips and balloons, Qt's tooltip.
+QStringList HintsOver(QWidget* dialog) {
+  QStringList hints;
+  for (QWidget* top : QApplication::topLevelWidgets()) {
+    if (!top->isVisible() || top == dialog || !(top->property(kHintProperty).toBool() || top->inherits("QTipLabel"))) continue;
+    bool inside = false;
+    for (const QWidget* p = top; p && !inside; p = p->parentWidget()) inside = p == dialog;
+    if (!inside) hints << ClassOf(top) + u' ' + top->objectName();
+  }
+  return hints;
+}
+
+// Shows a page's hint and Qt's tooltip over the main window, as hovering and typing on the page do.
+void ShowHintsOnThePage() {
+  MessageManager()->ShowMessage(QStringLiteral("Use the right click"), false, false, Form_Draw->AA_Button_Next, 1, 3);
+  QToolTip::showText(Form_Draw->AA_Button_Next->mapToGlobal(QPoint(4, 4)), QStringLiteral("Next step"), Form_Draw->AA_Button_Next);
+}
+
+// No hint of the page stays over any dialog: neither one shown before the dialog opened nor one
+// the page shows while it is open. Says how many dialogs it opened.
+TEST_F(LayoutTest, NoHintStaysOverADialog) {
+  Exec("INSERT INTO COMPANY (CO_ID, CO_LONG_NAME) VALUES (1, 'Firm')");
+  Exec("INSERT INTO USERS (US_ID, US_NAME, US_DEFAULT_USER) VALUES (1, 'Owner', 1)");
+  ASSERT_TRUE(StartApplication({}));
+  Form_Draw->show();
+  ASSERT_TRUE(TakeKeyboard(Form_Draw));
+  QStringList faults;
+  int dialogs = 0;
+  // A hint put away goes at once, Qt's tooltip after its fade (300 ms); one that stays longer than
+  // 1.5 s stays until its own time runs out (4 s and more), as before the mend.
+  const auto gone = [](QWidget* dialog) { return QTest::qWaitFor([dialog] { return HintsOver(dialog).isEmpty(); }, 1500); };
+  const auto check = [&faults, &gone](QWidget* dialog, const QString& name) {
+    if (!gone(dialog))
+      for (const QString& hint : HintsOver(dialog)) faults << QStringLiteral("%1: the hint %2 shown before stays over it").arg(name, hint);
+    ShowHintsOnThePage();
+    if (!gone(dialog))
+      for (const QString& hint : HintsOver(dialog)) faults << QStringLiteral("%1: the hint %2 shows over it").arg(name, hint);
+  };
+  const std::pair<const char*, std::function<void()>> modals[] = {
+      {"TForm_Edit_Company", [] { Form_Welcome->EditCompanyClick(); }},
+      {"TForm_Parameters", [] { Form_Welcome->ParametersClick(); }},
+      {"TForm_Language", [] { Form_Welcome->ChooseLanguageClick(); }},
+      {"TMessageForm", [] { ShowMessageDialog(Manager->GetText(QStringLiteral("_MsgConf_Delete_User")), mtConfirmation, mbYesNo); }},
+  };
+  answerer.Default = nullptr;
+  for (const auto& [name, open] : modals) {
+    ShowHintsOnThePage();
+    QTimer::singleShot(0, [&, name = QString::fromLatin1(name)] {
+      const QPointer<QDialog> dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      if (!dialog) return;
+      ++dialogs;
+      check(dialog, name);
+      if (dialog) dialog->reject();
+    });
+    open();
+  }
+  answerer.Default = qvtest::MessageDialogAnswerer::Close(mrOk);
+  // The dialogs the pages open, modal as the program opens them.
+  for (const auto& [window, make] : ReachableWindows()) {
+    QPointer<QWidget> made = make();
+    const auto free = qScopeGuard([&made] { delete made.data(); });
+    if (!qobject_cast<QDialog*>(made.data())) continue;
+    made->hide();
+    ShowHintsOnThePage();
+    made->setWindowModality(Qt::ApplicationModal);
+    made->show();
+    ++dialogs;
+    check(made, QString::fromLatin1(window));
+  }
+  faults.removeDuplicates();
+  for (const QString& fault : std::as_const(faults)) ADD_FAILURE() << fault.toStdString();
+  EXPECT_GT(dialogs, 15);
+  std::cout << "[ HINTS    ] " << dialogs << " dialogs opened over the page's hints, " << faults.size() << " faults" << std::endl;
 }
 
 // ---- The wheel in every window ---------------------------------------------------------------
