@@ -870,6 +870,8 @@ QStringList KeyboardChoiceFaults(QWidget* window, const QString& name, int& trie
       qvtest::Flush();
       if (control && ChoiceOf(control) != before) {
         faults << QStringLiteral("%1: left: the first Space does not tick it, the second does").arg(what);
+        QTest::keyClick(window->windowHandle(), Qt::Key_Space);
+        qvtest::Flush();
         continue;
       }
       // A box the mouse cannot tick either (its data cannot be edited now) offers no choice.
@@ -880,10 +882,20 @@ QStringList KeyboardChoiceFaults(QWidget* window, const QString& name, int& trie
         continue;
       }
       faults << QStringLiteral("%1: left: the mouse ticks it, Space does not").arg(what);
+      QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, control->mapTo(window, QPoint(8, control->height() / 2)));
+      qvtest::Flush();
       continue;
     }
     if (control && ChoiceOf(control) == before)
       faults << QStringLiteral("%1: no key chooses in it (Down, Up, Alt+Down)").arg(what);
+    // The choice is undone with the keys, so that the later pages and tests find what the user
+    // chose (a box ticked again, a list's row back up).
+    for (int undo = 0; undo < 3 && control && control->isVisible() && ChoiceOf(control) != before; ++undo) {
+      if (QApplication::activeWindow() != window) (void)TakeKeyboard(window);
+      control->setFocus(Qt::TabFocusReason);
+      QTest::keyClick(window->windowHandle(), box ? Qt::Key_Space : undo == 1 ? Qt::Key_Down : Qt::Key_Up);
+      qvtest::Flush();
+    }
     // An open list closes again.
     if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
   }
