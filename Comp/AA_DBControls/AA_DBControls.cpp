@@ -452,6 +452,11 @@ void TAA_ZipForm::keyPressEvent(QKeyEvent* event) {
     CancelButtonClick();
     return;
   }
+  // Enter that the editor leaves (the keyboard on a button) is OK, as in every dialog.
+  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    sys::RunInBoundary([this] { OKButtonClick(); });
+    return;
+  }
   QDialog::keyPressEvent(event);
 }
 

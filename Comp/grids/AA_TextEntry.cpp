@@ -1,5 +1,7 @@
 #include "Comp/grids/AA_TextEntry.h"
 
+#include "Comp/grids/AA_Grids.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -219,6 +221,14 @@ bool TEntryTextEdit::EnterTypedKey(QKeyEvent* event) {
 }
 
 void TEntryTextEdit::keyPressEvent(QKeyEvent* event) {
+  // Tab is typed into the text; Ctrl+Tab and Ctrl+Shift+Tab leave it, as they leave a grid.
+  const int key = event->key();
+  if ((key == Qt::Key_Tab || key == Qt::Key_Backtab) && (event->modifiers() & Qt::ControlModifier) && !tabChangesFocus()) {
+    event->accept();
+    const bool forward = key == Qt::Key_Tab && !(event->modifiers() & Qt::ShiftModifier);
+    if (QWidget* next = ControlPastView(this, forward)) next->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return;
+  }
   if (EnterTypedKey(event)) return;
   QPlainTextEdit::keyPressEvent(event);
 }

@@ -1,11 +1,20 @@
 // Every page of the program, hosted in the real main window as the program switches to it,
 // shows its controls inside its frame and its texts whole, in English, French and German.
+#include <QAbstractButton>
 #include <QApplication>
+#include <QAbstractItemView>
+#include <QRadioButton>
+#include <QComboBox>
+#include <QAbstractScrollArea>
+#include <QWheelEvent>
+#include <QScrollBar>
+#include <QScrollArea>
 #include <QDialog>
 #include <QDir>
 #include <QDirIterator>
 #include <QRegularExpression>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QFileDialog>
 #include <QScreen>
@@ -13,10 +22,13 @@
 #include <QSettings>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QTest>
+#include <QtTest/qtestspontaneevent.h>
 #include <QTextEdit>
 #include <QWindow>
 #include <QTimer>
+#include <QToolTip>
 
 #include <algorithm>
 #include <cstdlib>
@@ -77,6 +89,7 @@
 #include "tests/road/PageLayout.h"
 #include "tests/road/ProgramWindows.h"
 #include "tests/support/PageTimers.h"
+#include "tests/support/Waits.h"
 #include "tests/road/PageTexts.h"
 #include "tests/road/RoadFixture.h"
 
@@ -358,6 +371,14 @@ QList<QWidget*> TabControls(QWidget* window) {
   return controls;
 }
 
+// Asks the window system to give the window the keyboard and waits until the widgets have it: the
+// window's handle turns active first, the application's active window and focus a turn later (on
+// a desktop, keys sent between the two went to the window before).
+bool TakeKeyboard(QWidget* window) {
+  window->activateWindow();
+  return QTest::qWaitFor([window] { return QApplication::activeWindow() == window; }, qvtest::kWaitCeilingMs);
+}
+
 // Walks the window with Tab (Shift+Tab going back), keys through its window as the keyboard sends
 // them, Ctrl+Tab out of a grid as out of Qt's own views: every control reached is one the user
 // sees, the keyboard leaves every grid, and every control is reached. Returns the faults; adds
@@ -368,8 +389,10 @@ QStringList KeyboardWalkFaults(QWidget* window, const QString& name, bool forwar
   if (controls.isEmpty()) return faults;
   QWindow* handle = window->windowHandle();
   if (!handle) return {name + ": no window"};
-  window->activateWindow();
-  if (!QTest::qWaitForWindowActive(window, 2000)) QApplication::setActiveWindow(window);
+  if (!TakeKeyboard(window)) {
+    faults << name + QStringLiteral(": the window does not get the keyboard");
+    QApplication::setActiveWindow(window);
+  }
   // The walk starts on the first control; where the keyboard was before is no step of it.
   if (!QApplication::focusWidget() || QApplication::focusWidget()->window() != window ||
       !SeenInWindow(QApplication::focusWidget(), window))
@@ -396,20 +419,22 @@ QStringList KeyboardWalkFaults(QWidget* window, const QString& name, bool forwar
     if (!SeenInWindow(focused, window) && !(grid && SeenInWindow(control, window)))
       faults << QStringLiteral("%1: Tab reached it, out of sight").arg(what);
     seen << control;
-    // A multi-line editor keeps Tab for its text: the user goes on with the mouse.
+    // A multi-line editor keeps Tab for its text; Ctrl+Tab leaves it, as it leaves a grid.
     const auto* plain = qobject_cast<QPlainTextEdit*>(focused);
     const auto* rich = qobject_cast<QTextEdit*>(focused);
-    if ((plain && !plain->isReadOnly() && !plain->tabChangesFocus()) || (rich && !rich->isReadOnly() && !rich->tabChangesFocus())) {
-      const qsizetype at = controls.indexOf(focused);
-      if (at >= 0) controls.at((at + (forward ? 1 : controls.size() - 1)) % controls.size())->setFocus(Qt::OtherFocusReason);
-      continue;
-    }
-    const Qt::KeyboardModifiers modifiers = (grid ? Qt::ControlModifier : Qt::NoModifier) | (forward ? Qt::NoModifier : Qt::ShiftModifier);
-    QTest::keyClick(handle, forward || grid ? Qt::Key_Tab : Qt::Key_Backtab, modifiers);
-    if (grid) {
+    const bool multiLine = (plain && !plain->isReadOnly() && !plain->tabChangesFocus()) || (rich && !rich->isReadOnly() && !rich->tabChangesFocus());
+    const bool keepsTab = grid || multiLine;
+    const Qt::KeyboardModifiers modifiers = (keepsTab ? Qt::ControlModifier : Qt::NoModifier) | (forward ? Qt::NoModifier : Qt::ShiftModifier);
+    QTest::keyClick(handle, forward || keepsTab ? Qt::Key_Tab : Qt::Key_Backtab, modifiers);
+    if (keepsTab) {
       QWidget* after = QApplication::focusWidget();
-      if (after && ControlOf(after, window) == control && controls.size() > 1)
-        faults << QStringLiteral("%1: the keyboard does not leave the grid with %2").arg(what, forward ? "Ctrl+Tab" : "Ctrl+Shift+Tab");
+      if (after && ControlOf(after, window) == control && controls.size() > 1) {
+        faults << QStringLiteral("%1: the keyboard does not leave the %2 with %3")
+                      .arg(what, grid ? QStringLiteral("grid") : QStringLiteral("text"), forward ? "Ctrl+Tab" : "Ctrl+Shift+Tab");
+        // The walk goes on past it.
+        const qsizetype at = controls.indexOf(focused);
+        if (at >= 0) controls.at((at + (forward ? 1 : controls.size() - 1)) % controls.size())->setFocus(Qt::OtherFocusReason);
+      }
     }
   }
   faults.removeDuplicates();
@@ -430,11 +455,13 @@ QStringList EscapeFaults(const std::function<QWidget*()>& make, const QString& n
   for (int i = 0;; ++i) {
     QPointer<QWidget> made = make();
     const auto free = qScopeGuard([&made] { delete made.data(); });
-    auto* dialog = qobject_cast<QDialog*>(made.data());
+    // A dialog that the key frees (or that frees itself while the keyboard comes) is gone, not
+    // touched again.
+    const QPointer<QDialog> dialog = qobject_cast<QDialog*>(made.data());
     if (!dialog) return faults;
     dialog->show();
-    dialog->activateWindow();
-    (void)QTest::qWaitForWindowActive(dialog, 2000);
+    (void)TakeKeyboard(dialog);
+    if (!dialog) break;
     const QList<QWidget*> controls = TabControls(dialog);
     count = int(controls.size());
     if (i >= count) {
@@ -443,13 +470,134 @@ QStringList EscapeFaults(const std::function<QWidget*()>& make, const QString& n
     }
     QWidget* control = controls.at(i);
     if (qobject_cast<QPlainTextEdit*>(control) || qobject_cast<QTextEdit*>(control)) continue;
+    const QString what = control->objectName();
     control->setFocus(Qt::TabFocusReason);
     QTest::keyClick(dialog->windowHandle(), Qt::Key_Escape);
-    if (dialog->isVisible()) {
-      faults << QStringLiteral("%1/%2: Escape there leaves the dialog open").arg(name, control->objectName());
+    if (dialog && dialog->isVisible()) {
+      faults << QStringLiteral("%1/%2: Escape there leaves the dialog open").arg(name, what);
       dialog->hide();
     }
   }
+  return faults;
+}
+
+// The Part's data controls move the keyboard on with Enter, as Tab does (Enter like Tab).
+bool EnterMovesOnFrom(QWidget* control) {
+  if (auto* edit = qobject_cast<TAA_DBEdit*>(control)) return edit->AA_EnterLikeTab();
+  if (auto* box = qobject_cast<TAA_DBCheckBox*>(control)) return box->AA_EnterLikeTab();
+  if (auto* combo = qobject_cast<TAA_DBLookupComboBox*>(control)) return combo->AA_EnterLikeTab();
+  for (QWidget* up = control->parentWidget(); up; up = up->parentWidget())
+    if (auto* combo = qobject_cast<TAA_DBLookupComboBox*>(up)) return combo->AA_EnterLikeTab();
+  return false;
+}
+
+// The dialog's OK: the button that accepts what was entered.
+QWidget* OkButtonOf(QWidget* dialog) {
+  for (const char* name : {"AA_Button_OK", "OKButton"})
+    if (auto* ok = dialog->findChild<QWidget*>(QLatin1String(name)); ok && ok->isVisible() && ok->window() == dialog) return ok;
+  return nullptr;
+}
+
+// What became of a dialog after a key or a click: open or closed, with which result, and how many
+// messages it gave.
+struct DialogOutcome {
+  bool Open = true;
+  int Result = 0;
+  qsizetype Messages = 0;
+  bool operator==(const DialogOutcome&) const = default;
+  QString Said() const {
+    return Open ? QStringLiteral("stays open, %1 messages").arg(Messages)
+                : QStringLiteral("closes%1, %2 messages")
+                      .arg(Result < 0 ? "" : Result == QDialog::Accepted ? " with OK" : " with Cancel")
+                      .arg(Messages);
+  }
+};
+
+// Opens the dialog afresh, hands it to `act` while it shows, and closes what is left of it.
+using DialogSession = std::function<void(const std::function<void(QDialog*)>& act)>;
+
+// Catches Enter once it reaches the dialog itself (no control kept it), so the dialog's OK does not
+// run: OK prints, exports or imports in some of them.
+class TEnterCatcher : public QObject {
+ public:
+  explicit TEnterCatcher(QWidget* dialog) : dialog_(dialog) { dialog->installEventFilter(this); }
+  bool Reached = false;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched != dialog_ || event->type() != QEvent::KeyPress) return false;
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key != Qt::Key_Return && key != Qt::Key_Enter) return false;
+    Reached = true;
+    return true;
+  }
+
+ private:
+  QWidget* dialog_;
+};
+
+// Enter with the keyboard on each control of the dialog acts as OK (a multi-line editor aside; a
+// data control that takes Enter as Tab moves the keyboard on instead). In the program's dialogs
+// Enter that reaches the dialog is OK (its key handler); in the others, Enter must do what a
+// click on OK does.
+QStringList EnterFaults(const DialogSession& session, const QString& name, const QStringList& messages) {
+  QStringList faults;
+  // A dialog the key freed at once is closed, its result gone with it.
+  const auto outcome = [&messages](const QPointer<QDialog>& dialog, qsizetype before) {
+    DialogOutcome o;
+    const auto* modal = qobject_cast<TForm_Ancestor_Modal*>(dialog.data());
+    o.Open = dialog && dialog->isVisible() && !(modal && modal->Released());
+    o.Result = o.Open ? 0 : dialog ? dialog->result() : -1;
+    o.Messages = messages.size() - before;
+    return o;
+  };
+  DialogOutcome reference;
+  int count = -1;
+  bool ownDialog = false;
+  session([&](QDialog* shown) {
+    const QPointer<QDialog> dialog = shown;
+    QWidget* ok = OkButtonOf(dialog);
+    if (!ok) return;
+    count = int(TabControls(dialog).size());
+    ownDialog = qobject_cast<TForm_Ancestor_Modal*>(shown);
+    if (ownDialog) return;
+    const qsizetype before = messages.size();
+    QTest::mouseClick(dialog->windowHandle(), Qt::LeftButton, {}, ok->mapTo(dialog, ok->rect().center()));
+    reference = outcome(dialog, before);
+  });
+  for (int i = 0; i < count; ++i)
+    session([&](QDialog* shown) {
+      const QPointer<QDialog> dialog = shown;
+      const QList<QWidget*> controls = TabControls(dialog);
+      if (i >= controls.size()) return;
+      QWidget* control = controls.at(i);
+      if (qobject_cast<QPlainTextEdit*>(control) || qobject_cast<QTextEdit*>(control)) return;
+      control->setFocus(Qt::TabFocusReason);
+      const qsizetype before = messages.size();
+      const QString what = name + u'/' + (control->objectName().isEmpty() ? QString::fromLatin1(control->metaObject()->className()) : control->objectName());
+      // A grid that edits its cells takes Enter to edit the cell or to put its value in (the
+      // grid's rule, as Qt's views take it while they edit).
+      if (auto* grid = qobject_cast<TAA_CustomGrid*>(ControlOf(control, dialog)); grid && (grid->GridOptions() & Editing)) return;
+      const bool movesOn = EnterMovesOnFrom(control);
+      const QPointer<QWidget> guarded = control;
+      // A focused push button takes Enter for itself, as on any Qt dialog.
+      bool pressedItself = false;
+      if (auto* button = qobject_cast<QPushButton*>(control))
+        QObject::connect(button, &QPushButton::clicked, dialog, [&pressedItself] { pressedItself = true; });
+      std::unique_ptr<TEnterCatcher> catcher(ownDialog ? new TEnterCatcher(dialog) : nullptr);
+      QTest::keyClick(dialog->windowHandle(), Qt::Key_Return);
+      const DialogOutcome got = outcome(dialog, before);
+      if (pressedItself) return;
+      if (movesOn) {
+        QWidget* now = QApplication::focusWidget();
+        if (!got.Open || !now || now->window() != dialog || ControlOf(now, dialog) == guarded)
+          faults << QStringLiteral("%1: Enter there does not move the keyboard on (%2)").arg(what, got.Said());
+      } else if (catcher) {
+        if (!catcher->Reached) faults << QStringLiteral("%1: the control keeps Enter from OK").arg(what);
+      } else if (!(got == reference)) {
+        faults << QStringLiteral("%1: Enter there %2; OK %3").arg(what, got.Said(), reference.Said());
+      }
+    });
   return faults;
 }
 
@@ -468,7 +616,10 @@ TEST_F(LayoutTest, TheKeyboardWalksEveryWindow) {
     const char* language;
     quint32 id;
   } languages[] = {{"English", i18n::DefaultLanguageID}, {"French", 1036}, {"German", 1031}};
+  // QV_WALK_LANGUAGES ("English", "French,German") walks those alone: a desktop run of its own.
+  const QStringList only = qEnvironmentVariable("QV_WALK_LANGUAGES").split(u',', Qt::SkipEmptyParts);
   for (const auto& l : languages) {
+    if (!only.isEmpty() && !only.contains(QLatin1String(l.language))) continue;
     SCOPED_TRACE(l.language);
     SetLanguage(l.id);
     QStringList faults;
@@ -507,6 +658,22 @@ TEST_F(LayoutTest, TheKeyboardWalksEveryWindow) {
       if (!seen) faults << QString::fromLatin1(name) + QStringLiteral(": did not open");
     }
     answerer.Default = qvtest::MessageDialogAnswerer::Close(mrOk);
+    // Enter in the dialogs the program opens (the message dialog's answer is its own button).
+    for (const auto& [name, open] : modals) {
+      if (QLatin1String(name) == QLatin1String("TMessageForm")) continue;
+      const DialogSession session = [&open](const std::function<void(QDialog*)>& act) {
+        QTimer::singleShot(0, [&] {
+          const QPointer<QDialog> dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+          if (!dialog) return;
+          (void)TakeKeyboard(dialog);
+          act(dialog);
+          const auto* modal = qobject_cast<TForm_Ancestor_Modal*>(dialog.data());
+          if (dialog && dialog->isVisible() && !(modal && modal->Released())) dialog->reject();
+        });
+        open();
+      };
+      if (l.id == i18n::DefaultLanguageID) faults << EnterFaults(session, QString::fromLatin1(name), answerer.Texts);
+    }
     for (const auto& [window, make] : ReachableWindows()) {
       {
         // A window that frees itself on the way (closed by a key) is gone, not freed twice.
@@ -516,7 +683,18 @@ TEST_F(LayoutTest, TheKeyboardWalksEveryWindow) {
         walk(made, QString::fromLatin1(window));
         delete made.data();
       }
-      if (l.id == i18n::DefaultLanguageID) faults << EscapeFaults(make, QString::fromLatin1(window));
+      if (l.id != i18n::DefaultLanguageID) continue;
+      faults << EscapeFaults(make, QString::fromLatin1(window));
+      const DialogSession session = [&make](const std::function<void(QDialog*)>& act) {
+        QPointer<QWidget> made = make();
+        const auto free = qScopeGuard([&made] { delete made.data(); });
+        auto* dialog = qobject_cast<QDialog*>(made.data());
+        if (!dialog) return;
+        dialog->show();
+        (void)TakeKeyboard(dialog);
+        act(dialog);
+      };
+      faults << EnterFaults(session, QString::fromLatin1(window), answerer.Texts);
     }
     // The pages, each in the main window as the program shows it. The equipment list leaves no
     // window active once entered on this platform: walked, but its faults only said, not failed.
@@ -539,6 +717,381 @@ TEST_F(LayoutTest, TheKeyboardWalksEveryWindow) {
     std::cout << "[ KEYBOARD ] " << l.language << ": " << windows << " windows walked, " << controls << " controls to reach, "
               << reached.size() << " reached, " << faults.size() << " faults" << std::endl;
   }
+}
+
+// ---- Choosing with the keyboard -------------------------------------------------------------
+
+// What the user chose in the control: a box's tick, a list's or a grid's row, a card.
+QList<int> ChoiceOf(QWidget* control) {
+  QList<int> choice;
+  if (auto* button = qobject_cast<QAbstractButton*>(control)) choice << button->isChecked();
+  if (auto* combo = qobject_cast<QComboBox*>(control)) choice << combo->currentIndex();
+  if (auto* view = qobject_cast<QAbstractItemView*>(control)) choice << view->currentIndex().row();
+  if (auto* grid = qobject_cast<TAA_CustomGrid*>(control)) choice << grid->CurrentRow();
+  if (auto* grid = qobject_cast<TAA_CustomDBGrid*>(control); grid && grid->GetDataSource() && grid->GetDataSource()->DataSet())
+    choice << grid->GetDataSource()->DataSet()->RecNo();
+  if (auto* cards = qobject_cast<TDbHdrCtrlGrid*>(control)) {
+    choice << cards->PanelIndex();
+    if (cards->DataSource() && cards->DataSource()->DataSet()) choice << cards->DataSource()->DataSet()->RecNo();
+  }
+  if (auto* list = qobject_cast<TCustomDBLookupControl*>(control); list && list->ListDataSet()) choice << list->ListDataSet()->RecNo();
+  return choice;
+}
+
+// Whether the mouse could choose something else in the control: a box, or a list with more than
+// one row.
+bool HasChoice(QWidget* control) {
+  if (auto* radio = qobject_cast<QRadioButton*>(control)) return !radio->isChecked();
+  if (auto* button = qobject_cast<QAbstractButton*>(control)) return button->isCheckable();
+  if (auto* combo = qobject_cast<QComboBox*>(control)) return combo->count() > 1;
+  if (auto* view = qobject_cast<QAbstractItemView*>(control)) return view->model() && view->model()->rowCount(view->rootIndex()) > 1;
+  if (auto* grid = qobject_cast<TAA_CustomDBGrid*>(control))
+    return grid->GetDataSource() && grid->GetDataSource()->DataSet() && grid->GetDataSource()->DataSet()->Active() &&
+           grid->GetDataSource()->DataSet()->RecordCount() > 1;
+  if (auto* grid = qobject_cast<TAA_CustomGrid*>(control)) return grid->RowCount() - grid->FixedRowCount() > 1;
+  if (auto* cards = qobject_cast<TDbHdrCtrlGrid*>(control)) return cards->RecordCount() > 1;
+  if (auto* list = qobject_cast<TCustomDBLookupControl*>(control); list && list->ListDataSet())
+    return list->ListDataSet()->Active() && list->ListDataSet()->RecordCount() > 1;
+  return false;
+}
+
+// Each control of the window the mouse chooses in (boxes, lists, grids' rows, cards) chooses with
+// the keyboard too: Space ticks a box, Down (Up at the end) moves a list's row. Counts the
+// controls it tried.
+QStringList KeyboardChoiceFaults(QWidget* window, const QString& name, int& tried) {
+  QStringList faults;
+  // A popup that takes no keys refuses the keyboard: nothing to choose with keys in it.
+  if (!window->windowHandle() || (window->windowFlags() & Qt::WindowDoesNotAcceptFocus) || !TakeKeyboard(window)) return faults;
+  for (const QPointer<QWidget> control : TabControls(window)) {
+    if (!control || !control->isVisible() || !control->isEnabled() || !HasChoice(control)) continue;
+    ++tried;
+    const QString what = name + u'/' + (control->objectName().isEmpty() ? ClassOf(control) : control->objectName());
+    const QList<int> before = ChoiceOf(control);
+    const bool box = qobject_cast<QAbstractButton*>(control) != nullptr;
+    control->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(window->windowHandle(), box ? Qt::Key_Space : Qt::Key_Down);
+    qvtest::Flush();
+    if (control && ChoiceOf(control) == before && !box) {
+      QTest::keyClick(window->windowHandle(), Qt::Key_Up);
+      qvtest::Flush();
+    }
+    // A drop-down list chooses once opened: Alt+Down, Down, Enter.
+    if (control && ChoiceOf(control) == before && !box) {
+      QTest::keyClick(window->windowHandle(), Qt::Key_Down, Qt::AltModifier);
+      qvtest::Flush();
+      QWindow* list = QApplication::activePopupWidget() ? QApplication::activePopupWidget()->windowHandle() : window->windowHandle();
+      QTest::keyClick(list, Qt::Key_Down);
+      QTest::keyClick(list, Qt::Key_Return);
+      qvtest::Flush();
+    }
+    // A choice may close a message over the window: the keys go to the window again.
+    if (QApplication::activeWindow() != window) (void)TakeKeyboard(window);
+    if (control && ChoiceOf(control) == before && box) {
+      // The first tick of a box whose data is not being edited is lost to the mouse as to the
+      // keyboard (set aside below): Space once more.
+      QTest::keyClick(window->windowHandle(), Qt::Key_Space);
+      qvtest::Flush();
+      if (control && ChoiceOf(control) != before) {
+        faults << QStringLiteral("%1: left: the first Space does not tick it, the second does").arg(what);
+        QTest::keyClick(window->windowHandle(), Qt::Key_Space);
+        qvtest::Flush();
+        continue;
+      }
+      // A box the mouse cannot tick either (its data cannot be edited now) offers no choice.
+      QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, control->mapTo(window, QPoint(8, control->height() / 2)));
+      qvtest::Flush();
+      if (control && ChoiceOf(control) == before) {
+        --tried;
+        continue;
+      }
+      faults << QStringLiteral("%1: left: the mouse ticks it, Space does not").arg(what);
+      QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, control->mapTo(window, QPoint(8, control->height() / 2)));
+      qvtest::Flush();
+      continue;
+    }
+    if (control && ChoiceOf(control) == before)
+      faults << QStringLiteral("%1: no key chooses in it (Down, Up, Alt+Down)").arg(what);
+    // The choice is undone with the keys, so that the later pages and tests find what the user
+    // chose (a box ticked again, a list's row back up).
+    for (int undo = 0; undo < 3 && control && control->isVisible() && ChoiceOf(control) != before; ++undo) {
+      if (QApplication::activeWindow() != window) (void)TakeKeyboard(window);
+      control->setFocus(Qt::TabFocusReason);
+      QTest::keyClick(window->windowHandle(), box ? Qt::Key_Space : undo == 1 ? Qt::Key_Down : Qt::Key_Up);
+      qvtest::Flush();
+    }
+    // An open list closes again.
+    if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+  }
+  return faults;
+}
+
+// Everything the mouse chooses in the windows and pages of the inventory, the keyboard chooses
+// too. Says how many controls it tried.
+TEST_F(LayoutTest, TheKeyboardChoosesWhatTheMouseChooses) {
+  Exec("INSERT INTO COMPANY (CO_ID, CO_LONG_NAME) VALUES (1, 'Firm')");
+  Exec("INSERT INTO USERS (US_ID, US_NAME, US_DEFAULT_USER) VALUES (1, 'Owner', 1)");
+  ASSERT_TRUE(StartApplication({}));
+  Form_Draw->show();
+  ASSERT_TRUE(TakeKeyboard(Form_Draw));
+  QStringList faults, failed;
+  int tried = 0, windows = 0;
+  const std::pair<const char*, std::function<void()>> modals[] = {
+      {"TForm_Edit_Company", [] { Form_Welcome->EditCompanyClick(); }},
+      {"TForm_Parameters", [] { Form_Welcome->ParametersClick(); }},
+      {"TForm_Language", [] { Form_Welcome->ChooseLanguageClick(); }},
+  };
+  for (const auto& [name, open] : modals) {
+    QTimer::singleShot(0, [&, name = QString::fromLatin1(name)] {
+      const QPointer<QDialog> dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      if (!dialog) return;
+      ++windows;
+      faults << KeyboardChoiceFaults(dialog, name, tried);
+      if (dialog) dialog->reject();
+    });
+    open();
+  }
+  for (const auto& [window, make] : ReachableWindows()) {
+    QPointer<QWidget> made = make();
+    const auto free = qScopeGuard([&made] { delete made.data(); });
+    made->show();
+    ++windows;
+    faults << KeyboardChoiceFaults(made, QString::fromLatin1(window), tried);
+  }
+  Form_Welcome->NewProjectClick();
+  for (TForm_Main* page : AllPages()) {
+    const QString name = page->PageClass() ? page->PageClass()->ClassName : QString::fromLatin1(page->metaObject()->className());
+    if (Form_Draw->CurrentPage != page) Form_Draw->SwitchToPage(page, false);
+    EXPECT_TRUE(qvtest::PageTimersFired());
+    if (Form_Draw->CurrentPage != page) continue;
+    ++windows;
+    faults << KeyboardChoiceFaults(Form_Draw, name, tried);
+  }
+  faults.removeDuplicates();
+  // The data check boxes that lose their first tick are said, not failed, until they are mended.
+  QStringList left;
+  for (const QString& fault : std::as_const(faults)) (fault.contains(QLatin1String(": left: ")) ? left : failed) << fault;
+  if (!left.isEmpty()) std::cout << "[ CHOICE   ] left: " << left.join(QStringLiteral("; ")).toStdString() << std::endl;
+  for (const QString& fault : std::as_const(failed)) ADD_FAILURE() << fault.toStdString();
+  EXPECT_GT(tried, 10) << "controls to choose in were found";
+  std::cout << "[ CHOICE   ] " << windows << " windows and pages, " << tried << " controls to choose in, " << failed.size()
+            << " faults, " << left.size() << " left" << std::endl;
+}
+
+// ---- Hints over dialogs ------------------------------------------------------------------------
+
+// The hints shown outside the dialog: a page's tips and balloons, Qt's tooltip.
+QStringList HintsOver(QWidget* dialog) {
+  QStringList hints;
+  for (QWidget* top : QApplication::topLevelWidgets()) {
+    if (!top->isVisible() || top == dialog || !(top->property(kHintProperty).toBool() || top->inherits("QTipLabel"))) continue;
+    bool inside = false;
+    for (const QWidget* p = top; p && !inside; p = p->parentWidget()) inside = p == dialog;
+    if (!inside) hints << ClassOf(top) + u' ' + top->objectName();
+  }
+  return hints;
+}
+
+// Shows a page's hint and Qt's tooltip over the main window, as hovering and typing on the page do.
+void ShowHintsOnThePage() {
+  MessageManager()->ShowMessage(QStringLiteral("Use the right click"), false, false, Form_Draw->AA_Button_Next, 1, 3);
+  QToolTip::showText(Form_Draw->AA_Button_Next->mapToGlobal(QPoint(4, 4)), QStringLiteral("Next step"), Form_Draw->AA_Button_Next);
+}
+
+// No hint of the page stays over any dialog: neither one shown before the dialog opened nor one
+// the page shows while it is open. Says how many dialogs it opened.
+TEST_F(LayoutTest, NoHintStaysOverADialog) {
+  Exec("INSERT INTO COMPANY (CO_ID, CO_LONG_NAME) VALUES (1, 'Firm')");
+  Exec("INSERT INTO USERS (US_ID, US_NAME, US_DEFAULT_USER) VALUES (1, 'Owner', 1)");
+  ASSERT_TRUE(StartApplication({}));
+  Form_Draw->show();
+  ASSERT_TRUE(TakeKeyboard(Form_Draw));
+  QStringList faults;
+  int dialogs = 0;
+  // A hint put away goes at once, Qt's tooltip after its fade (300 ms); one that stays longer than
+  // 1.5 s stays until its own time runs out (4 s and more), as before the mend.
+  const auto gone = [](QWidget* dialog) { return QTest::qWaitFor([dialog] { return HintsOver(dialog).isEmpty(); }, 1500); };
+  const auto check = [&faults, &gone](QWidget* dialog, const QString& name) {
+    if (!gone(dialog))
+      for (const QString& hint : HintsOver(dialog)) faults << QStringLiteral("%1: the hint %2 shown before stays over it").arg(name, hint);
+    ShowHintsOnThePage();
+    if (!gone(dialog))
+      for (const QString& hint : HintsOver(dialog)) faults << QStringLiteral("%1: the hint %2 shows over it").arg(name, hint);
+  };
+  const std::pair<const char*, std::function<void()>> modals[] = {
+      {"TForm_Edit_Company", [] { Form_Welcome->EditCompanyClick(); }},
+      {"TForm_Parameters", [] { Form_Welcome->ParametersClick(); }},
+      {"TForm_Language", [] { Form_Welcome->ChooseLanguageClick(); }},
+      {"TMessageForm", [] { ShowMessageDialog(Manager->GetText(QStringLiteral("_MsgConf_Delete_User")), mtConfirmation, mbYesNo); }},
+  };
+  answerer.Default = nullptr;
+  for (const auto& [name, open] : modals) {
+    ShowHintsOnThePage();
+    QTimer::singleShot(0, [&, name = QString::fromLatin1(name)] {
+      const QPointer<QDialog> dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      if (!dialog) return;
+      ++dialogs;
+      check(dialog, name);
+      if (dialog) dialog->reject();
+    });
+    open();
+  }
+  answerer.Default = qvtest::MessageDialogAnswerer::Close(mrOk);
+  // The dialogs the pages open, modal as the program opens them.
+  for (const auto& [window, make] : ReachableWindows()) {
+    QPointer<QWidget> made = make();
+    const auto free = qScopeGuard([&made] { delete made.data(); });
+    if (!qobject_cast<QDialog*>(made.data())) continue;
+    made->hide();
+    ShowHintsOnThePage();
+    made->setWindowModality(Qt::ApplicationModal);
+    made->show();
+    ++dialogs;
+    check(made, QString::fromLatin1(window));
+  }
+  faults.removeDuplicates();
+  for (const QString& fault : std::as_const(faults)) ADD_FAILURE() << fault.toStdString();
+  EXPECT_GT(dialogs, 15);
+  std::cout << "[ HINTS    ] " << dialogs << " dialogs opened over the page's hints, " << faults.size() << " faults" << std::endl;
+}
+
+// ---- The wheel in every window ---------------------------------------------------------------
+
+// The views of the window the wheel may scroll: the scroll areas (grids, lists, editors, previews,
+// drawings) and the controls that carry a scroll bar of their own (card grids, lookup lists),
+// shown in it.
+QList<QWidget*> WheelViews(QWidget* window) {
+  QList<QWidget*> views;
+  for (QAbstractScrollArea* area : window->findChildren<QAbstractScrollArea*>())
+    if (area->window() == window && SeenInWindow(area, window)) views << area;
+  for (TDbHdrCtrlGrid* cards : window->findChildren<TDbHdrCtrlGrid*>())
+    if (cards->window() == window && SeenInWindow(cards, window)) views << cards;
+  return views;
+}
+
+// Where the view stands: its vertical bar, its grid's current and top rows, its data set's record.
+QList<int> ViewPlace(QWidget* view) {
+  QList<int> place;
+  if (auto* area = qobject_cast<QAbstractScrollArea*>(view)) place << area->verticalScrollBar()->value();
+  if (auto* grid = qobject_cast<TAA_CustomGrid*>(view)) place << grid->CurrentRow() << grid->TopRow();
+  if (auto* grid = qobject_cast<TAA_CustomDBGrid*>(view); grid && grid->GetDataSource() && grid->GetDataSource()->DataSet())
+    place << grid->GetDataSource()->DataSet()->RecNo();
+  if (auto* cards = qobject_cast<TDbHdrCtrlGrid*>(view)) {
+    place << cards->VerticalScrollBar()->value() << cards->PanelIndex();
+    if (cards->DataSource() && cards->DataSource()->DataSet()) place << cards->DataSource()->DataSet()->RecNo();
+  }
+  if (auto* list = qobject_cast<TCustomDBLookupControl*>(view); list && list->ListDataSet()) place << list->ListDataSet()->RecNo();
+  return place;
+}
+
+// Whether the wheel has anything to scroll in the view: a taller content, or more than one row.
+bool ViewScrolls(QWidget* view) {
+  // A data grid shows as many rows as it has room for: its records tell.
+  if (auto* grid = qobject_cast<TAA_CustomDBGrid*>(view))
+    return grid->GetDataSource() && grid->GetDataSource()->DataSet() && grid->GetDataSource()->DataSet()->Active() &&
+           grid->GetDataSource()->DataSet()->RecordCount() > 1;
+  if (auto* grid = qobject_cast<TAA_CustomGrid*>(view)) return grid->RowCount() - grid->FixedRowCount() > 1;
+  if (auto* cards = qobject_cast<TDbHdrCtrlGrid*>(view)) return cards->RecordCount() > 1;
+  if (auto* list = qobject_cast<TCustomDBLookupControl*>(view); list && list->ListDataSet())
+    return list->ListDataSet()->RecordCount() > 1;
+  if (auto* area = qobject_cast<QAbstractScrollArea*>(view)) return area->verticalScrollBar()->maximum() > 0;
+  return false;
+}
+
+// A turn of the wheel over the view's middle, delivered to its window as the window system does.
+void TurnWheel(QWidget* view, int delta) {
+  QWidget* window = view->window();
+  QWidget* over = qobject_cast<QAbstractScrollArea*>(view) ? static_cast<QAbstractScrollArea*>(view)->viewport() : view;
+  const QPointF at = window->mapFromGlobal(over->mapToGlobal(QPointF(over->rect().center())));
+  QWheelEvent wheel(at, window->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+  // From the window system (sendEvent would mark it the program's own): a widget that does not
+  // take it hands it on to its parents.
+  QSpontaneKeyEvent::setSpontaneous(&wheel);
+  QCoreApplication::instance()->notify(window->windowHandle(), &wheel);
+}
+
+// The wheel scrolls each view of the window that has anything to scroll: a turn one way or the
+// other moves it. Counts the views found and those that scroll.
+QStringList WheelFaults(QWidget* window, const QString& name, int& found, int& scrolling) {
+  QStringList faults;
+  if (!window->windowHandle()) return faults;
+  for (QWidget* view : WheelViews(window)) {
+    ++found;
+    // A disabled view takes no input until its page enables it.
+    if (!view->isEnabled() || !ViewScrolls(view)) continue;
+    ++scrolling;
+    const QList<int> before = ViewPlace(view);
+    TurnWheel(view, -120);
+    QApplication::processEvents();
+    bool moved = ViewPlace(view) != before;
+    // At its end already: the other way.
+    if (!moved) {
+      TurnWheel(view, 120);
+      QApplication::processEvents();
+      moved = ViewPlace(view) != before;
+    }
+    if (!moved) {
+      QWidget* over = qobject_cast<QAbstractScrollArea*>(view) ? static_cast<QAbstractScrollArea*>(view)->viewport() : view;
+      QWidget* under = window->childAt(window->mapFromGlobal(over->mapToGlobal(over->rect().center())));
+      const auto* area = qobject_cast<QAbstractScrollArea*>(view);
+      faults << QStringLiteral("%1/%2: the wheel does not scroll it (%3 under the pointer%4)")
+                    .arg(name, view->objectName().isEmpty() ? ClassOf(view) : view->objectName(),
+                         under ? ClassOf(under) + u' ' + under->objectName() : QStringLiteral("nothing"),
+                         area ? QStringLiteral(", its bar 0..%1%2").arg(area->verticalScrollBar()->maximum())
+                                    .arg(area->verticalScrollBar()->isVisible() ? "" : ", hidden")
+                              : QString());
+    }
+  }
+  return faults;
+}
+
+// Every view of every window and page the inventory finds scrolls with the wheel turned over it,
+// as on any desktop. Says how many views it found and how many had anything to scroll.
+TEST_F(LayoutTest, TheWheelScrollsEveryView) {
+  Exec("INSERT INTO COMPANY (CO_ID, CO_LONG_NAME) VALUES (1, 'Firm')");
+  Exec("INSERT INTO USERS (US_ID, US_NAME, US_DEFAULT_USER) VALUES (1, 'Owner', 1)");
+  ASSERT_TRUE(StartApplication({}));
+  Form_Draw->show();
+  Form_Draw->activateWindow();
+  EXPECT_TRUE(QTest::qWaitForWindowActive(Form_Draw, 2000));
+  QStringList faults;
+  int found = 0, scrolling = 0, windows = 0;
+  const std::pair<const char*, std::function<void()>> modals[] = {
+      {"TForm_Edit_Company", [] { Form_Welcome->EditCompanyClick(); }},
+      {"TForm_Parameters", [] { Form_Welcome->ParametersClick(); }},
+      {"TForm_Language", [] { Form_Welcome->ChooseLanguageClick(); }},
+  };
+  for (const auto& [name, open] : modals) {
+    QTimer::singleShot(0, [&, name = QString::fromLatin1(name)] {
+      auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      if (!dialog) return;
+      ++windows;
+      faults << WheelFaults(dialog, name, found, scrolling);
+      dialog->reject();
+    });
+    open();
+  }
+  for (const auto& [window, make] : ReachableWindows()) {
+    QPointer<QWidget> made = make();
+    const auto free = qScopeGuard([&made] { delete made.data(); });
+    made->show();
+    (void)QTest::qWaitForWindowExposed(made);
+    ++windows;
+    faults << WheelFaults(made, QString::fromLatin1(window), found, scrolling);
+  }
+  Form_Welcome->NewProjectClick();
+  for (TForm_Main* page : AllPages()) {
+    const QString name = page->PageClass() ? page->PageClass()->ClassName : QString::fromLatin1(page->metaObject()->className());
+    if (Form_Draw->CurrentPage != page) Form_Draw->SwitchToPage(page, false);
+    EXPECT_TRUE(qvtest::PageTimersFired());
+    if (Form_Draw->CurrentPage != page) continue;
+    ++windows;
+    faults << WheelFaults(Form_Draw, name, found, scrolling);
+  }
+  faults.removeDuplicates();
+  for (const QString& fault : std::as_const(faults)) ADD_FAILURE() << fault.toStdString();
+  EXPECT_GT(scrolling, 5) << "views with something to scroll were found";
+  std::cout << "[ WHEEL    ] " << windows << " windows and pages, " << found << " views found, " << scrolling
+            << " with something to scroll, " << faults.size() << " faults" << std::endl;
 }
 
 // No data grid of the program's pages and dialogs shows the indicator column: the columns have
