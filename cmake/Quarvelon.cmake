@@ -174,10 +174,11 @@ function(qv_library name)
   endif()
 endfunction()
 
-# qv_test(name SOURCES ... [DEPS ...] [PRIVATE_DEPS ...]) : one GoogleTest executable, run by ctest.
+# qv_test(name [OWN_DESKTOP_TESTS] SOURCES ... [DEPS ...] [PRIVATE_DEPS ...]) : one GoogleTest executable,
+# run by ctest.
 # An executable has no users: DEPS and PRIVATE_DEPS both link privately.
 function(qv_test name)
-  cmake_parse_arguments(PARSE_ARGV 1 _A "" "" "SOURCES;DEPS;PRIVATE_DEPS")
+  cmake_parse_arguments(PARSE_ARGV 1 _A "OWN_DESKTOP_TESTS" "" "SOURCES;DEPS;PRIVATE_DEPS")
   _qv_check_arguments(qv_test ${name})
   add_executable(${name} ${_A_SOURCES})
   # A test may use any header, and the internal/ headers of what it tests.
@@ -188,8 +189,10 @@ function(qv_test name)
   _qv_moc_when_needed(${name} ${_A_SOURCES})
   add_test(NAME ${name} COMMAND ${name} --gtest_color=no)
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QV_SOURCE_DIR=${CMAKE_SOURCE_DIR}" TIMEOUT 900)
+  # OWN_DESKTOP_TESTS: the caller makes the desktop entries itself (per language or window
+  # manager); an automatic one would run the same tests again.
   _qv_gesture_suites(suites ${_A_SOURCES})
-  if(suites)
+  if(suites AND NOT _A_OWN_DESKTOP_TESTS)
     set(filter "")
     foreach(suite ${suites})
       list(APPEND filter "${suite}.*" "*/${suite}.*")
