@@ -10,6 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -183,7 +184,7 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("BM_RecalculateGroupings", BM_RecalculateGroupings)
         ->Arg(size)
         ->Unit(benchmark::kMillisecond)
-        ->MinTime(0.3)
+        ->Iterations(std::max(3, 500 / size))  // fixed: timed in turns, a minimum time is split between them
         ->Repetitions(5);
   }
   // The step and its floor are timed in turns, repetition by repetition in a random order: the
