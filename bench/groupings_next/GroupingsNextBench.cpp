@@ -10,6 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -179,16 +180,24 @@ int main(int argc, char** argv) {
         ->Arg(size)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(size == 200 ? 3 : 5)
-        ->Repetitions(3);
+        ->Repetitions(5);
     benchmark::RegisterBenchmark("BM_RecalculateGroupings", BM_RecalculateGroupings)
         ->Arg(size)
         ->Unit(benchmark::kMillisecond)
-        ->MinTime(0.3)
-        ->Repetitions(3);
+        ->Iterations(std::max(3, 500 / size))  // fixed: timed in turns, a minimum time is split between them
+        ->Repetitions(5);
   }
+  // The step and its floor are timed in turns, repetition by repetition in a random order: the
+  // machine's other work (the two cores are shared with the system, the database's and the
+  // painter's threads) then weighs on both fastest runs alike, where timing one after the other
+  // compared the step in one spell of the machine with its floor in another.
+  std::vector<char*> args(argv, argv + argc);
+  char interleave[] = "--benchmark_enable_random_interleaving=true";
+  args.insert(args.begin() + 1, interleave);  // a later argument still overrides it
+  int count = int(args.size());
   FastestReporter reporter;
   BenchLimits limits;
-  reporter.RunAll(&argc, argv, limits);
+  reporter.RunAll(&count, args.data(), limits);
   const double step50 = reporter.Time("BM_GroupingsNext/50"), step100 = reporter.Time("BM_GroupingsNext/100"),
                step200 = reporter.Time("BM_GroupingsNext/200");
   for (const int size : kSizes)

@@ -33,12 +33,6 @@ void Write(sys::TWholeFile& out, const QByteArray& bytes) {
     throw CannotWrite(out.Path(), out.errorString());
 }
 
-void WriteInt32(sys::TWholeFile& out, qint64 value) {
-  char b[4];
-  qToLittleEndian(qint32(value), b);
-  Write(out, QByteArray(b, 4));
-}
-
 ERAFMergeError NotAnArchive(const QString& name) {
   return ERAFMergeError(TextOr("_MsgErr_RAF_Not_Archive", "%1 is not a valid RAF file.").arg(name));
 }
@@ -58,8 +52,13 @@ TkuRAFMerge::~TkuRAFMerge() = default;
 
 qsizetype TkuRAFMerge::FindTextNoCase(const QByteArray& pattern, const QByteArray& data, qsizetype start) {
   if (pattern.isEmpty()) return -1;
-  for (qsizetype i = qMax<qsizetype>(start, 1) - 1; i + pattern.size() <= data.size(); ++i)
-    if (MatchesAt(pattern, data, i)) return i + 1;
+  // Every page of a merge is searched whole: the first letter is looked for alone, in both cases.
+  const char first = AsciiLower(pattern[0]);
+  const char firstUpper = first >= 'a' && first <= 'z' ? char(first - 'a' + 'A') : first;
+  const char* d = data.constData();
+  const qsizetype last = data.size() - pattern.size();
+  for (qsizetype i = qMax<qsizetype>(start, 1) - 1; i <= last; ++i)
+    if ((d[i] == first || d[i] == firstUpper) && MatchesAt(pattern, data, i)) return i + 1;
   return -1;
 }
 
@@ -167,7 +166,7 @@ void TkuRAFMerge::ReadHeaders() {
     for (const TppArchiveEntry& e : entries) {
       if (!f.seek(e.Offset)) throw NotAnArchive(name);
       const QByteArray data = f.read(e.Size);
-      if (data.size() != e.Size || !ppReadPageData(data)) throw NotAnArchive(name);
+      if (data.size() != e.Size || !ppIsPageData(data)) throw NotAnArchive(name);
     }
     if (m_pageCount + qint64(entries.size()) > kLargest / 8)
       throw ERAFMergeError(
@@ -203,13 +202,9 @@ void TkuRAFMerge::WriteOutput() {
   sys::TWholeFile out(DestinationFile);
   if (!out.Open())
     throw CannotWrite(DestinationFile, out.errorString());
-  WriteInt32(out, 8 * qint64(m_pages.size()) + 4);
   SetStatus(QStringLiteral("Writing header."));
   DoProgress();
-  for (const TRBPage& page : m_pages) {
-    WriteInt32(out, page.OutputOffset);
-    WriteInt32(out, page.PageNo);
-  }
+  Write(out, Header());
   SetStatus(QStringLiteral("Writing pages."));
   DoProgress();
   if (RenumberPages) CopyPagesRenumbered(out);
@@ -250,11 +245,21 @@ void TkuRAFMerge::CopyPagesRenumbered(sys::TWholeFile& out) {
     offset += page.Size;
     Step();
   }
-  for (size_t k = 0; k < m_pages.size(); ++k) {
-    if (!out.seek(8 * qint64(k) + 4))
-      throw CannotWrite(out.Path(), out.errorString());
-    WriteInt32(out, m_pages[k].OutputOffset);
+  if (!out.seek(0)) throw CannotWrite(out.Path(), out.errorString());
+  Write(out, Header());
+}
+
+// The header in one piece: its size, then each page's offset and number. Written at once, not
+// field by field (the file is written unbuffered).
+QByteArray TkuRAFMerge::Header() const {
+  QByteArray header(4 + 8 * qsizetype(m_pages.size()), Qt::Uninitialized);
+  char* at = header.data();
+  qToLittleEndian(qint32(header.size()), at);
+  for (const TRBPage& page : m_pages) {
+    qToLittleEndian(qint32(page.OutputOffset), at += 4);
+    qToLittleEndian(qint32(page.PageNo), at += 4);
   }
+  return header;
 }
 
 void TkuRAFMerge::DeleteSources() {

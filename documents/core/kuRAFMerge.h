@@ -90,6 +90,7 @@ class TkuRAFMerge : public QObject {
   void DeleteSources();
   void CheckDestination() const;
   QByteArray ReadPage(const TRBPage& page) const;
+  QByteArray Header() const;
   void Clear();
   void SetStatus(const QString& status);
   void Step();

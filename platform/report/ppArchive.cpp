@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QtEndian>
 
+#include <cstring>
+
 #include "platform/sys/System.h"
 
 namespace {
@@ -106,6 +108,89 @@ void SkipChildren(Reader& r) {
   }
 }
 }  // namespace
+
+namespace {
+// The same structure as ReadProps and SkipChildren read, walked over positions only.
+class Walker {
+ public:
+  explicit Walker(const QByteArray& d) : m_d(d.constData()), m_size(d.size()) {}
+  bool Ok() const { return m_ok; }
+  quint8 Byte() {
+    if (m_pos >= m_size) return Fail(), 0;
+    return quint8(m_d[m_pos++]);
+  }
+  quint8 Peek() const { return m_pos < m_size ? quint8(m_d[m_pos]) : 0; }
+  // The length of the skipped short string, 0 once failed.
+  qint64 SkipShort() { return Skip(Byte()); }
+  qint64 Skip(qint64 n) {
+    if (!m_ok || n < 0 || m_pos + n > m_size) return Fail(), 0;
+    m_pos += n;
+    return n;
+  }
+  qint32 Int32() {
+    if (!m_ok || m_pos + 4 > m_size) return Fail(), 0;
+    const qint32 v = qFromLittleEndian<qint32>(m_d + m_pos);
+    m_pos += 4;
+    return v;
+  }
+  bool ShortIs(const char* text, qint64 n) {
+    const qint64 at = m_pos + 1;
+    return SkipShort() == n && std::memcmp(m_d + at, text, size_t(n)) == 0;
+  }
+  void Fail() {
+    m_ok = false;
+    m_pos = m_size;
+  }
+  void Props() {
+    while (m_ok) {
+      if (SkipShort() == 0) return;
+      switch (Byte()) {
+        case TppPropValue::vaInt32: Int32(); break;
+        case TppPropValue::vaString:
+        case TppPropValue::vaIdent: SkipShort(); break;
+        case TppPropValue::vaFalse:
+        case TppPropValue::vaTrue: break;
+        case TppPropValue::vaBinary: Skip(Int32()); break;
+        default: Fail(); return;
+      }
+    }
+  }
+  void Children() {
+    while (m_ok) {
+      if (Peek() == 0) {
+        Byte();
+        return;
+      }
+      SkipShort();
+      SkipShort();
+      Props();
+      Children();
+    }
+  }
+
+ private:
+  const char* m_d;
+  qint64 m_size;
+  qint64 m_pos = 0;
+  bool m_ok = true;
+};
+}  // namespace
+
+bool ppIsPageData(const QByteArray& data) {
+  Walker w(data);
+  if (data.size() < 4 || std::memcmp(data.constData(), "TPF0", 4) != 0) return false;
+  w.Skip(4);
+  if (!w.ShortIs("TppPage", 7)) return false;
+  w.SkipShort();
+  w.Props();
+  while (w.Ok()) {
+    if (w.SkipShort() == 0) break;
+    w.SkipShort();
+    w.Props();
+    w.Children();
+  }
+  return w.Ok();
+}
 
 QByteArray ppEscapeShortString(const QByteArray& s) {
   QByteArray out;

@@ -46,6 +46,9 @@ QList<QByteArray> ppSplitEscaped(const QByteArray& escaped);
 QByteArray ppWritePageData(const TppPage& page);
 // Unknown classes and properties are skipped; null with error set when the data is not a page.
 std::unique_ptr<TppPage> ppReadPageData(const QByteArray& data, QString* error = nullptr);
+// Whether ppReadPageData reads the data as a page, without making the page: a walk of its
+// structure only (the check of every page of a merge).
+bool ppIsPageData(const QByteArray& data);
 
 // One page of an archive file as its header places it: where its data lies in the file and
 // the number the header gives it.

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "documents/core/kuRAFMerge.h"
 #include "platform/report/ppArchive.h"
 #include "tests/support/ReportFixture.h"
@@ -160,6 +162,19 @@ TEST_F(ReportArchive, RoundTripOfCommands) {
                           ? 1
                           : 0;
     EXPECT_EQ(data.toLower().count("vtpage"), kinds);
+    // The merge's check of a page answers as the reader does, for the page cut anywhere or with
+    // any one byte changed.
+    EXPECT_TRUE(ppIsPageData(data));
+    const qsizetype step = std::max<qsizetype>(1, data.size() / 400);
+    for (qsizetype n = 0; n < data.size(); n += step) {
+      const QByteArray cut = data.left(n);
+      ASSERT_EQ(ppIsPageData(cut), bool(ppReadPageData(cut))) << "cut at " << n;
+      for (const char byte : {'\0', '\x7f', '\xff'}) {
+        QByteArray changed = data;
+        changed[n] = byte;
+        ASSERT_EQ(ppIsPageData(changed), bool(ppReadPageData(changed))) << "byte " << n << " changed";
+      }
+    }
   }
 }
 
