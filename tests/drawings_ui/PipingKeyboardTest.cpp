@@ -13,6 +13,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <utility>
 
 #include "Comp/ui/AA_ButtonEx.h"
 #include "Comp/ui/CaptionButton.h"
@@ -249,6 +250,10 @@ TEST_F(PipingKeyboardTest, AClickAfterAPopupClosesOpensTheLabelsEditor) {
         popup = p;
     }
     ASSERT_TRUE(popup) << "the popup is shown";
+    // Where the window manager placed it, once it did.
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(popup));
+    QRect placed;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return std::exchange(placed, popup->frameGeometry()) == popup->frameGeometry(); }, kWaitCeilingMs));
     QPointer<TForm_Ancestor_Popup> open(popup);
     const QPoint cross = popup->CaptionButton_Close->mapToGlobal(popup->CaptionButton_Close->rect().center());
     clickAtScreen(cross);
