@@ -78,72 +78,14 @@
 #include "tests/support/PageTimers.h"
 #include "tests/road/PageTexts.h"
 #include "tests/road/RoadFixture.h"
+#include "tests/road/WindowInventory.h"
 
 namespace {
 
 class LayoutTest : public qvtest::RoadFixture {};
 
-// A dialog made as the main window makes it (its creation step gives its buttons their
-// pictures), laid out, its title band showing its caption.
-template <class Dialog>
-QWidget* modal() {
-  Dialog* dialog = TForm_Ancestor::CreateWithParams<Dialog>(nullptr, nullptr);
-  if (Form_Draw) Form_Draw->ShowFormControls(dialog, true);
-  dialog->FormResize();
-  dialog->Label_Title->setText(dialog->Caption());
-  dialog->Label_Title->adjustSize();
-  return dialog;
-}
-
-// The popups and dialogs the pages open, each made as its page makes it.
-std::vector<std::pair<const char*, std::function<QWidget*()>>> ReachableWindows() {
-  return {
-      {"TForm_Piping_Drawing_Legend", [] { return new TForm_Piping_Drawing_Legend; }},
-      {"TForm_Piping_Drawing_Properties", [] { return new TForm_Piping_Drawing_Properties; }},
-      {"TForm_Piping_Recommendation", [] { return new TForm_Piping_Recommendation; }},
-      {"TForm_Selection_Regulation_2_Legend", [] { return new TForm_Selection_Regulation_2_Legend; }},
-      {"TForm_Electrical_Drawing_2_Properties", [] { return new TForm_Electrical_Drawing_2_Properties; }},
-      {"TForm_Electrical_Drawing_2_Legend", [] { return new TForm_Electrical_Drawing_2_Legend; }},
-      {"TForm_Electrical_Drawing_2_Help", [] { return new TForm_Electrical_Drawing_2_Help; }},
-      {"TForm_PrintSetup", [] { return new TForm_PrintSetup; }},
-      {"TForm_Selection_OU_Recommendation", [] { return new TForm_Selection_OU_Recommendation; }},
-      {"TForm_Technical_Data", [] { return new TForm_Technical_Data; }},
-      {"TForm_Technical_Data_Product_Description", [] { return new TForm_Technical_Data_Product_Description; }},
-      {"TForm_Selection_KELDA_Legend", [] { return new TForm_Selection_KELDA_Legend; }},
-      // The message window as the message manager opens it: the title of the page's button and
-      // the message.
-      {"TForm_Message",
-       [] {
-         auto* window = new TForm_Message(Form_Draw);
-         window->SetCaption(Manager->GetText(QStringLiteral("_Caption_Grouping_Detail")));
-         window->Text = Manager->GetText(QStringLiteral("_MsgInfo_PipingLength"));
-         window->InitPopup(nullptr);
-         return window;
-       }},
-      {"TForm_About", [] { return new TForm_About(Form_Draw); }},
-      // The zoom window a double click opens on the project's description.
-      {"TAA_ZipForm",
-       [] {
-         TAA_DBMemo* memo = EnsureStepPage(Form_Project)->AA_DBMemo_Description;
-         memo->OpenZoomWindow();
-         return static_cast<QWidget*>(memo->ZoomForm());
-       }},
-      {"TForm_Choose_Switch", modal<TForm_Choose_Switch>},
-      {"TForm_Print_Revision", modal<TForm_Print_Revision>},
-      {"TForm_Import_Drawing", modal<TForm_Import_Drawing>},
-      {"TForm_Rename_Group", modal<TForm_Rename_Group>},
-      {"TForm_CAD_Export", modal<TForm_CAD_Export>},
-      {"TForm_Selection_Choose_OU", modal<TForm_Selection_Choose_OU>},
-      {"TForm_Change_User", modal<TForm_Change_User>},
-      {"TForm_selection_Load_Calculation", modal<TForm_selection_Load_Calculation>},
-      {"TForm_selection_Load_Calculation_model", modal<TForm_selection_Load_Calculation_model>},
-      {"TForm_Selection_KELDA", modal<TForm_Selection_KELDA>},
-      {"TForm_Selection_Type_KELDA", modal<TForm_Selection_Type_KELDA>},
-      {"TForm_Selection_Type_Centrifuge", modal<TForm_Selection_Type_Centrifuge>},
-      {"TForm_Selection_Select_CSS", modal<TForm_Selection_Select_CSS>},
-      {"TForm_Selection_Select_Timer_CSS", modal<TForm_Selection_Select_Timer_CSS>},
-      {"TForm_Selection_Select_Screen_CSS", modal<TForm_Selection_Select_Screen_CSS>}};
-}
+using qvtest::AllPages;
+using qvtest::ReachableWindows;
 
 // A window's own class, whether it declares a meta-object of its own or not.
 QString ClassOf(const QWidget* window) {
@@ -161,48 +103,7 @@ const char* const kOpenedByTheProgram[] = {"TForm_Edit_Company", "TForm_Paramete
 // through another, from a dialog (pages and message dialogs are dialogs too) or from the popup
 // base; a class only derived from (a base of its own) is no window of its own.
 QStringList WindowClassesInCode() {
-  static const QRegularExpression declaration(QStringLiteral(R"(\bclass\s+(\w+)\s*(?:final\s*)?:\s*([^{;]*)\{)"));
-  static const QRegularExpression access(QStringLiteral(R"(\b(?:public|protected|private|virtual)\b)"));
-  QHash<QString, QStringList> bases;
-  const QDir root(qvtest::SourcePath(QString()));
-  for (const QString& top : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-    if (top == u"tests" || top == u"bench" || top.startsWith(u"build")) continue;
-    QDirIterator it(root.filePath(top), {QStringLiteral("*.h")}, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-      QFile file(it.next());
-      if (!file.open(QIODevice::ReadOnly)) continue;
-      const QString code = QString::fromUtf8(file.readAll());
-      for (auto m = declaration.globalMatch(code); m.hasNext();) {
-        const auto found = m.next();
-        for (QString base : found.captured(2).split(u',')) bases[found.captured(1)] << base.remove(access).trimmed();
-      }
-    }
-  }
-  const std::function<bool(const QString&, int)> isWindow = [&](const QString& c, int depth) {
-    if (c == u"QDialog" || c == u"TForm_Ancestor_Popup") return true;
-    if (depth > 20) return false;
-    for (const QString& b : bases.value(c))
-      if (isWindow(b, depth + 1)) return true;
-    return false;
-  };
-  QSet<QString> derivedFrom;
-  for (const QStringList& list : std::as_const(bases)) derivedFrom.unite(QSet<QString>(list.begin(), list.end()));
-  QStringList windows;
-  for (auto it = bases.cbegin(); it != bases.cend(); ++it)
-    if (!derivedFrom.contains(it.key()) && isWindow(it.key(), 0)) windows << it.key();
-  windows.sort();
-  return windows;
-}
-
-// The pages in step order, then those that are no step; each made as the program makes it.
-QList<TForm_Main*> AllPages() {
-  QList<TForm_Main*> pages;
-  for (TStep* step : Manager->Sections->AllSteps())
-    if (auto* page = qobject_cast<TForm_Main*>(step->Page())) pages << page;
-  for (TForm_Main* page : {static_cast<TForm_Main*>(Form_First_Run.data()),
-                           static_cast<TForm_Main*>(EnsureStepPage(Form_Selection_Regulation))})
-    if (page) pages << page;
-  return pages;
+  return qvtest::ClassesInCodeDerivedFrom({QStringLiteral("QDialog"), QStringLiteral("TForm_Ancestor_Popup")});
 }
 
 TEST_F(LayoutTest, EveryPageFitsItsFrameInEachLanguage) {
