@@ -166,13 +166,19 @@ TEST_F(IndoorGridEntriesTest, ALoadTypedOverItsCellPastItsRangeIsRefusedOnce) {
     qvtest::UserWindowKey(g, Qt::Key_Return);
     QApplication::processEvents();
     ASSERT_EQ(shown(field), "3000") << dialogs.join('|').toStdString();
+    // Typed over again at once, the next value taken.
+    clickCell(field);
+    qvtest::UserType(g, QStringLiteral("2500"));
+    qvtest::UserWindowKey(g, Qt::Key_Return);
+    QApplication::processEvents();
+    ASSERT_EQ(shown(field), "2500") << dialogs.join('|').toStdString();
     dialogs.clear();
     clickCell(field);
     qvtest::UserType(g, QStringLiteral("400000"));
     qvtest::UserWindowKey(g, Qt::Key_Return);
     QApplication::processEvents();
     EXPECT_EQ(dialogs.size(), 1) << dialogs.join('|').toStdString();
-    EXPECT_EQ(shown(field), "3000");
+    EXPECT_EQ(shown(field), "2500");
     qvtest::UserWindowKey(g, Qt::Key_Tab, Qt::ControlModifier);
     QApplication::processEvents();
     EXPECT_EQ(dialogs.size(), 1) << dialogs.join('|').toStdString();
