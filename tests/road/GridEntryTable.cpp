@@ -301,9 +301,7 @@ QStringList GridEntryFaults(const QString& window, const QList<TAA_DBGrid*>& gri
           ++counts.Refusals;
           if (held != old) faults << what + QStringLiteral(": beyond the bound, yet \"%1\" is held (was \"%2\")").arg(held, old);
           if (said > 1) faults << what + QStringLiteral(": the refusal was said %1 times: %2").arg(said).arg(messages);
-          // Refused without a word on the road's project, though said once on a fresh one (the
-          // by-load grid's own test): set aside in plain words until its cause is found.
-          if (said == 0) std::cout << "[ GRIDS    ] left: " << what.toStdString() << ": refused without a message" << std::endl;
+          if (said == 0) faults << what + QStringLiteral(": refused without a message");
           return;
         }
         if (Holds(data->FindField(column.Field), held, typed)) return;

@@ -565,9 +565,6 @@ class Road : public qvtest::RoadFixture {
     answerer.Texts.clear();
     answerer.Default = [](TMessageForm& d) { d.done(d.Button(mrYes) ? mrYes : mrOk); };
     const auto answers = qScopeGuard([this] { answerer.Default = qvtest::MessageDialogAnswerer::Close(mrOk); });
-    // What a cell refuses is said as the program says it: its error dialog.
-    const sys::TErrorBoundary previous = sys::SetErrorBoundary(&ShowException);
-    const auto boundary = qScopeGuard([previous] { sys::SetErrorBoundary(previous); });
     click(Form_Welcome->AA_Button_Choose_Language);
     EXPECT_TRUE(QTest::qWaitFor([&] { return dialogSeen && !QApplication::activeModalWidget(); }, 60000));
     answer.stop();
@@ -1641,10 +1638,18 @@ class Road : public qvtest::RoadFixture {
               << windows << " windows made alone: " << windowGrids << " grids, " << windowColumns << " columns taking typing; "
               << faults.size() << " faults" << std::endl;
   }
+  // What a control refuses in its event handler is said as the program says it, from its start
+  // to its end: the program's error dialog.
+  void SetUp() override {
+    RoadFixture::SetUp();
+    previousBoundary = sys::SetErrorBoundary(&ShowException);
+  }
   void TearDown() override {
+    sys::SetErrorBoundary(previousBoundary);
     sys::SetShellOpener({});
     RoadFixture::TearDown();
   }
+  sys::TErrorBoundary previousBoundary;
   int stepNumber = 0;
   QStringList opened;
   // The language the road walks in; none: English, none chosen.
