@@ -429,9 +429,7 @@ void TForm_Piping_Drawing::MenuZoom(QAction* action) {
   // A fit shows the whole drawing: from its origin, wherever the view was scrolled.
   const auto fit = [this] {
     ApplyZoom(true);
-    QScrollArea* box = IsGraphicDrawing() ? ScrollBox_Drawing_Multi : ScrollBox_Drawing;
-    box->horizontalScrollBar()->setValue(0);
-    box->verticalScrollBar()->setValue(0);
+    ShowDrawingFromOrigin(IsGraphicDrawing() ? ScrollBox_Drawing_Multi : ScrollBox_Drawing);
   };
   if (action == AutoDrawingFit) {
     AutoFit = AutoDrawingFit->isChecked();
