@@ -21,3 +21,9 @@ void WatchDrawingWheel(QScrollArea* box, QObject* filter) {
 bool IsDrawingWheel(const QObject* watched, const QEvent* event, const QScrollArea* box) {
   return event->type() == QEvent::Wheel && box && watched && (watched == box->viewport() || watched == box->widget());
 }
+
+void ShowDrawingFromOrigin(QScrollArea* box) {
+  if (!box) return;
+  box->horizontalScrollBar()->setValue(0);
+  box->verticalScrollBar()->setValue(0);
+}

@@ -78,7 +78,11 @@ TForm_Electrical_Drawing_2::TForm_Electrical_Drawing_2(QWidget* parent) : TForm_
   JvSpeedButton_Zoom->resize(22, 22);
   PopupMenu_Zoom = new QMenu(this);
   PopupMenu_Zoom->setObjectName(QStringLiteral("PopupMenu_Zoom"));
-  QAction* drawingFit = PopupMenu_Zoom->addAction(QStringLiteral("Drawing fit"), this, [this] { ApplyZoom(true); });
+  // A fit shows the whole drawing: from its origin, wherever the view was scrolled.
+  QAction* drawingFit = PopupMenu_Zoom->addAction(QStringLiteral("Drawing fit"), this, [this] {
+    ApplyZoom(true);
+    ShowDrawingFromOrigin(ScrollBox_Drawing);
+  });
   drawingFit->setObjectName("mmZoom_Drawing_Fit");
   FormTexts().Constant(drawingFit, QStringLiteral("_Mnu_Drawing_Fit"), drawingFit->text());
   PopupMenu_Zoom->addAction(QStringLiteral("100 %"), this, [this] {

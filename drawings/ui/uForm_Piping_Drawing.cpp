@@ -428,15 +428,20 @@ void TForm_Piping_Drawing::EditZoomDone() {
 
 void TForm_Piping_Drawing::MenuZoom(QAction* action) {
   if (Updating || !action) return;
+  // A fit shows the whole drawing: from its origin, wherever the view was scrolled.
+  const auto fit = [this] {
+    ApplyZoom(true);
+    ShowDrawingFromOrigin(IsGraphicDrawing() ? ScrollBox_Drawing_Multi : ScrollBox_Drawing);
+  };
   if (action == AutoDrawingFit) {
     AutoFit = AutoDrawingFit->isChecked();
-    if (AutoFit) ApplyZoom(true);
+    if (AutoFit) fit();
     return;
   }
   AutoFit = false;
   AutoDrawingFit->setChecked(false);
   if (action == DrawingFit) {
-    ApplyZoom(true);
+    fit();
   } else if (action == SheetFit) {
     if (IsGraphicDrawing()) return;
     const int rows = std::max(1, AA_Drawing_Pipe->YCellsCount());

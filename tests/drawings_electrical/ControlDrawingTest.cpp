@@ -1,6 +1,7 @@
 // The control-system page offscreen on a loaded drawing: zoom typed and fitted, the reset of
 // the units' positions after a confirmation, and the properties grid selecting by a click, by a
 // second click (same height) and from the drawing.
+#include <QAction>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
@@ -11,6 +12,8 @@
 #include <QSlider>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "Comp/AA_DBControls/AA_DBGrid.h"
 #include "Comp/ui/AA_ButtonEx.h"
@@ -428,6 +431,38 @@ TEST_F(ControlPage, TheWheelScrollsTheDrawingByAQuarterOfItsTurn) {
   bar->setValue(0);
   wheel(box->widget(), 120);
   EXPECT_EQ(bar->value(), 0) << "at the top an upward turn moves nothing";
+}
+
+// Scrolled to the far end of a drawing taller than its box, "Drawing fit" from the zoom menu
+// shows the drawing from its origin again: both scroll bars back at their start.
+TEST_F(ControlPage, DrawingFitShowsTheDrawingFromItsOriginWhereverTheViewWas) {
+  QScrollArea* box = page->ScrollBox_Drawing;
+  page->show();
+  box->parentWidget()->show();
+  QApplication::processEvents();
+  auto* fit = page->findChild<QAction*>(QStringLiteral("mmZoom_Drawing_Fit"));
+  ASSERT_TRUE(fit);
+  // A box lower and narrower than the drawing at its fitted zoom.
+  fit->trigger();
+  QApplication::processEvents();
+  ASSERT_GT(box->widget()->height(), 60);
+  box->resize(std::max(60, box->widget()->width() / 2), std::max(40, box->widget()->height() / 2));
+  page->SetZoomValue(2);
+  page->ApplyZoom(false);
+  QApplication::processEvents();
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);  // a second fit, from where the first one left the zoom
+    for (QScrollBar* bar : {box->horizontalScrollBar(), box->verticalScrollBar()}) {
+      bar->triggerAction(QAbstractSlider::SliderToMaximum);
+      ASSERT_GT(bar->value(), 0) << "the drawing is larger than its box: " << box->widget()->width() << 'x'
+                                 << box->widget()->height() << " in " << box->viewport()->width() << 'x' << box->viewport()->height();
+    }
+    fit->trigger();
+    QApplication::processEvents();
+    ASSERT_GT(box->verticalScrollBar()->maximum(), 0) << "the fitted drawing is taller than its box";
+    EXPECT_EQ(box->horizontalScrollBar()->value(), 0);
+    EXPECT_EQ(box->verticalScrollBar()->value(), 0) << "the view stays where it was scrolled";
+  }
 }
 
 TEST(ControlLegend, SafetyNoticeShippedAsHtml) {

@@ -5,10 +5,17 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QProcess>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QScopeGuard>
 #include <QTest>
 #include <QWindow>
 
+#include <algorithm>
+#include <utility>
+
+#include "Comp/ui/AA_ButtonEx.h"
 #include "Comp/ui/CaptionButton.h"
 #include "app/ui/uForm_Draw.h"
 #include "app/ui/uUiServices.h"
@@ -192,6 +199,128 @@ TEST_F(PipingKeyboardTest, FiguresTypedWithTabLandInTheirFieldsAcrossThePopupsCl
   }
   ASSERT_TRUE(labelAt(last));
   EXPECT_EQ(labelAt(last)->Value(), "7");
+}
+
+// A click where a popup's cross was, after the popup closed with it (on a desktop it lands on the
+// window's frame), leaves the next click to the sheet: a click on a segment's length label opens
+// its editor, the figure typed and Tab store it, the view stays on the drawing, and "Drawing fit"
+// brings the drawing back wherever the view was scrolled. So after each popup of the page,
+// closed with its cross and a label clicked at once. With the X server's own clicks on a desktop.
+TEST_F(PipingKeyboardTest, AClickAfterAPopupClosesOpensTheLabelsEditor) {
+  if (QGuiApplication::platformName() != QLatin1String("xcb"))
+    GTEST_SKIP() << "the keyboard and the clicks go where a window manager sends them: runs on the desktop "
+                    "(scripts/on-desktop)";
+  // A click at a point of the screen, on whatever is there, with the X server's own click.
+  const auto clickAtScreen = [](QPoint global) {
+    ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(global.x()),
+                                                            QString::number(global.y()), QStringLiteral("click"), QStringLiteral("1")}),
+              0);
+    QTest::qWait(200);  // a hand's pace between two clicks
+  };
+  const auto clickOn = [&](QWidget* widget, QPoint at) { clickAtScreen(widget->mapToGlobal(at)); };
+  TForm_Piping_Drawing* page = enteredPage();
+  ASSERT_TRUE(page);
+  settle(page);
+  // The part of the sheet shown holds some of the drawing.
+  const auto drawingInView = [page] {
+    QWidget* viewport = page->ScrollBox_Drawing->viewport();
+    const QRect shown(page->AA_Drawing_Pipe->mapFrom(viewport, QPoint(0, 0)), viewport->size());
+    for (TAA_CellObject* c : page->AA_Drawing_Pipe->Cells())
+      if (shown.intersects(c->Bounds())) return true;
+    return false;
+  };
+  ASSERT_TRUE(drawingInView());
+  const std::pair<const char*, TAA_ButtonEx*> buttons[] = {
+      {"recommendations", nullptr}, {"properties", page->AA_ButtonEx_Prop}, {"legend", page->AA_ButtonEx_Legend}};
+  int figure = 3;
+  for (const auto& [name, button] : buttons) {
+    SCOPED_TRACE(name);
+    if (button) {
+      clickOn(button, button->rect().center());
+      settle(page);
+    }
+    // The popup whose cross no other popup covers.
+    QList<TForm_Ancestor_Popup*> shown;
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (auto* p = qobject_cast<TForm_Ancestor_Popup*>(top); p && p->isVisible() && p->CaptionButton_Close) shown << p;
+    TForm_Ancestor_Popup* popup = nullptr;
+    for (TForm_Ancestor_Popup* p : shown) {
+      const QPoint at = p->CaptionButton_Close->mapToGlobal(p->CaptionButton_Close->rect().center());
+      if (std::none_of(shown.begin(), shown.end(), [&](TForm_Ancestor_Popup* o) { return o != p && o->frameGeometry().contains(at); }))
+        popup = p;
+    }
+    ASSERT_TRUE(popup) << "the popup is shown";
+    // Where the window manager placed it, once it did.
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(popup));
+    QRect placed;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return std::exchange(placed, popup->frameGeometry()) == popup->frameGeometry(); }, kWaitCeilingMs));
+    QPointer<TForm_Ancestor_Popup> open(popup);
+    const QPoint cross = popup->CaptionButton_Close->mapToGlobal(popup->CaptionButton_Close->rect().center());
+    clickAtScreen(cross);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return open.isNull() || !open->isVisible(); }, kWaitCeilingMs))
+        << popup->metaObject()->className() << " at " << popup->frameGeometry().x() << "," << popup->frameGeometry().y() << " "
+        << popup->width() << "x" << popup->height() << ", its cross at " << cross.x() << "," << cross.y()
+        << (popup->CaptionButton_Close->isVisible() ? " shown" : " hidden");
+    // Where the cross was, at once; then the length label.
+    clickAtScreen(cross);
+    // Other popups the button opened with it go too.
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (auto* p = qobject_cast<TForm_Ancestor_Popup*>(top); p && p->isVisible() && p->CaptionButton_Close) {
+        clickOn(p->CaptionButton_Close, p->CaptionButton_Close->rect().center());
+        settle(page);
+      }
+    TAA_Label* length = labels(page).front();
+    const LabelPlace place{length->Cell()->Data, [&] {
+                             for (int i = 0; i < length->Cell()->LabelSlots(); ++i)
+                               if (length->Cell()->Label(i) == length) return i;
+                             return -1;
+                           }()};
+    clickOn(page->AA_Drawing_Pipe, length->Bounds().center());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return editedLabel(page) == length; }, kWaitCeilingMs))
+        << "the click on \"" << length->Caption().toStdString() << "\" opened no editor";
+    const QString typed = QString::number(figure++);
+    type(typed);
+    press(Qt::Key_Tab);
+    settle(page);
+    TAA_CellObject* cell = page->AA_DrawingManager_Pipe->FindCellByData(place.cell);
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->Label(place.slot)->Value(), typed);
+    EXPECT_TRUE(drawingInView()) << "Tab threw the view off the drawing";
+    press(Qt::Key_Escape);
+    settle(page);
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (auto* p = qobject_cast<TForm_Ancestor_Popup*>(top); p && p->isVisible() && p->CaptionButton_Close) {
+        clickOn(p->CaptionButton_Close, p->CaptionButton_Close->rect().center());
+        settle(page);
+      }
+  }
+}
+
+// Scrolled to an empty part of the sheet with the scroll bars, the view shows the drawing again
+// with "Drawing fit" from the zoom menu, and so with "Auto drawing fit".
+TEST_F(PipingKeyboardTest, DrawingFitBringsTheDrawingBackWhereverTheViewWas) {
+  TForm_Piping_Drawing* page = enteredPage();
+  ASSERT_TRUE(page);
+  settle(page);
+  const auto drawingInView = [page] {
+    QWidget* viewport = page->ScrollBox_Drawing->viewport();
+    const QRect shown(page->AA_Drawing_Pipe->mapFrom(viewport, QPoint(0, 0)), viewport->size());
+    for (TAA_CellObject* c : page->AA_Drawing_Pipe->Cells())
+      if (shown.intersects(c->Bounds())) return true;
+    return false;
+  };
+  ASSERT_TRUE(drawingInView());
+  for (QAction* fit : {page->DrawingFit, page->AutoDrawingFit}) {
+    SCOPED_TRACE(fit->text().toStdString());
+    for (QScrollBar* bar : {page->ScrollBox_Drawing->horizontalScrollBar(), page->ScrollBox_Drawing->verticalScrollBar()})
+      bar->triggerAction(QAbstractSlider::SliderToMaximum);
+    QApplication::processEvents();
+    ASSERT_FALSE(drawingInView()) << "the sheet reaches past the drawing";
+    if (fit->isCheckable() && fit->isChecked()) fit->trigger();  // unchecked first, as a click does
+    fit->trigger();
+    settle(page);
+    EXPECT_TRUE(drawingInView()) << "the view stays on an empty part of the sheet";
+  }
 }
 
 }  // namespace

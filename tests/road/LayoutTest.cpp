@@ -108,37 +108,7 @@ const char* const kOpenedByTheProgram[] = {"TForm_Edit_Company", "TForm_Paramete
 // through another, from a dialog (pages and message dialogs are dialogs too) or from the popup
 // base; a class only derived from (a base of its own) is no window of its own.
 QStringList WindowClassesInCode() {
-  static const QRegularExpression declaration(QStringLiteral(R"(\bclass\s+(\w+)\s*(?:final\s*)?:\s*([^{;]*)\{)"));
-  static const QRegularExpression access(QStringLiteral(R"(\b(?:public|protected|private|virtual)\b)"));
-  QHash<QString, QStringList> bases;
-  const QDir root(qvtest::SourcePath(QString()));
-  for (const QString& top : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-    if (top == u"tests" || top == u"bench" || top.startsWith(u"build")) continue;
-    QDirIterator it(root.filePath(top), {QStringLiteral("*.h")}, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-      QFile file(it.next());
-      if (!file.open(QIODevice::ReadOnly)) continue;
-      const QString code = QString::fromUtf8(file.readAll());
-      for (auto m = declaration.globalMatch(code); m.hasNext();) {
-        const auto found = m.next();
-        for (QString base : found.captured(2).split(u',')) bases[found.captured(1)] << base.remove(access).trimmed();
-      }
-    }
-  }
-  const std::function<bool(const QString&, int)> isWindow = [&](const QString& c, int depth) {
-    if (c == u"QDialog" || c == u"TForm_Ancestor_Popup") return true;
-    if (depth > 20) return false;
-    for (const QString& b : bases.value(c))
-      if (isWindow(b, depth + 1)) return true;
-    return false;
-  };
-  QSet<QString> derivedFrom;
-  for (const QStringList& list : std::as_const(bases)) derivedFrom.unite(QSet<QString>(list.begin(), list.end()));
-  QStringList windows;
-  for (auto it = bases.cbegin(); it != bases.cend(); ++it)
-    if (!derivedFrom.contains(it.key()) && isWindow(it.key(), 0)) windows << it.key();
-  windows.sort();
-  return windows;
+  return qvtest::ClassesInCodeDerivedFrom({QStringLiteral("QDialog"), QStringLiteral("TForm_Ancestor_Popup")});
 }
 
 TEST_F(LayoutTest, EveryPageFitsItsFrameInEachLanguage) {

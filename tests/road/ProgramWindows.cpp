@@ -1,6 +1,12 @@
 // The program's windows as its pages make them (see ProgramWindows.h).
 #include "tests/road/ProgramWindows.h"
 
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QHash>
+#include <QRegularExpression>
+#include <QSet>
 #include <QWidget>
 
 #include <cstdlib>
@@ -24,6 +30,7 @@
 #include "controls/ui/uForm_Selection_Regulation_2.h"
 #include "controls/ui/uForm_Selection_Select_CSS.h"
 #include "documents/uForm_Print_Revision.h"
+#include "tests/support/FirebirdTest.h"
 #include "documents/uForm_Technical_Data_Product_Description.h"
 #include "drawings/electrical/uElectricalPopups.h"
 #include "drawings/electrical/uForm_CAD_Export.h"
@@ -122,6 +129,40 @@ QList<TForm_Main*> AllPages() {
                            static_cast<TForm_Main*>(EnsureStepPage(Form_Selection_Regulation))})
     if (page) pages << page;
   return pages;
+}
+
+QStringList ClassesInCodeDerivedFrom(const QStringList& roots) {
+  static const QRegularExpression declaration(QStringLiteral(R"(\bclass\s+(\w+)\s*(?:final\s*)?:\s*([^{;]*)\{)"));
+  static const QRegularExpression access(QStringLiteral(R"(\b(?:public|protected|private|virtual)\b)"));
+  QHash<QString, QStringList> bases;
+  const QDir root(SourcePath(QString()));
+  for (const QString& top : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    if (top == u"tests" || top == u"bench" || top.startsWith(u"build")) continue;
+    QDirIterator it(root.filePath(top), {QStringLiteral("*.h")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+      QFile file(it.next());
+      if (!file.open(QIODevice::ReadOnly)) continue;
+      const QString code = QString::fromUtf8(file.readAll());
+      for (auto m = declaration.globalMatch(code); m.hasNext();) {
+        const auto found = m.next();
+        for (QString base : found.captured(2).split(u',')) bases[found.captured(1)] << base.remove(access).trimmed();
+      }
+    }
+  }
+  const std::function<bool(const QString&, int)> derives = [&](const QString& c, int depth) {
+    if (roots.contains(c)) return true;
+    if (depth > 20) return false;
+    for (const QString& b : bases.value(c))
+      if (derives(b, depth + 1)) return true;
+    return false;
+  };
+  QSet<QString> derivedFrom;
+  for (const QStringList& list : std::as_const(bases)) derivedFrom.unite(QSet<QString>(list.begin(), list.end()));
+  QStringList classes;
+  for (auto it = bases.cbegin(); it != bases.cend(); ++it)
+    if (!derivedFrom.contains(it.key()) && derives(it.key(), 0)) classes << it.key();
+  classes.sort();
+  return classes;
 }
 
 }  // namespace qvtest

@@ -4,6 +4,7 @@
 // all walk these, so a window added to the program is added once, here.
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <utility>
@@ -23,5 +24,9 @@ QList<TForm_Main*> AllPages();
 
 // A window's own class, whether it declares a meta-object of its own or not.
 QString ClassOf(const QWidget* window);
+
+// The classes of the program's code derived, directly or through another, from one of `bases`,
+// found in its headers; a class only derived from (a base of its own) is left out.
+QStringList ClassesInCodeDerivedFrom(const QStringList& bases);
 
 }  // namespace qvtest

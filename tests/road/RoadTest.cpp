@@ -42,6 +42,8 @@
 #include <QGuiApplication>
 #include <QWindow>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include <quazip/quazip.h>
@@ -106,6 +108,11 @@
 #include "selection_ui/uForm_Selection_Type.h"
 #include "selection_ui/uSelectionPages.h"
 #include "tests/road/DialogGuard.h"
+#include "tests/road/GridEntryTable.h"
+#include "app/ui/uApplication.h"
+#include "platform/sys/ErrorBoundary.h"
+#include "tests/road/ProgramWindows.h"
+#include "app/ui/uForm_Ancestor_Popup.h"
 #include "tests/road/PageLayout.h"
 #include "tests/road/PageTexts.h"
 #include "tests/support/PageTimers.h"
@@ -1006,6 +1013,53 @@ class Road : public qvtest::RoadFixture {
     EXPECT_EQ(labelAt(places[2])->Value(), "8");
     key(Qt::Key_Escape);
     settle();
+    // The recommendations closed with their cross, a click where the cross was (the window's
+    // frame once the popup is gone), then a click on a length label: its editor opens, the
+    // figure typed and Tab store it, and the view stays on the drawing.
+    const auto drawingInView = [page] {
+      QWidget* viewport = page->ScrollBox_Drawing->viewport();
+      const QRect shown(page->AA_Drawing_Pipe->mapFrom(viewport, QPoint(0, 0)), viewport->size());
+      for (TAA_CellObject* c : page->AA_Drawing_Pipe->Cells())
+        if (shown.intersects(c->Bounds())) return true;
+      return false;
+    };
+    // The properties button shows the recommendations with the properties (a first press closes
+    // properties left open).
+    if (!Form_Piping_Recommendation && Form_Piping_Drawing_Properties) press(page->AA_ButtonEx_Prop, page->AA_ButtonEx_Prop->rect().center());
+    if (!Form_Piping_Recommendation) press(page->AA_ButtonEx_Prop, page->AA_ButtonEx_Prop->rect().center());
+    ASSERT_TRUE(QTest::qWaitFor([] { return Form_Piping_Recommendation && Form_Piping_Recommendation->isVisible(); },
+                                qvtest::kWaitCeilingMs));
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (top != Form_Piping_Recommendation.data() && top->isVisible() && qobject_cast<TForm_Ancestor_Popup*>(top))
+        press(static_cast<TForm_Ancestor_Popup*>(top)->CaptionButton_Close, static_cast<TForm_Ancestor_Popup*>(top)->CaptionButton_Close->rect().center());
+    QWidget* cross = Form_Piping_Recommendation->CaptionButton_Close;
+    const QPoint crossAt = cross->mapToGlobal(cross->rect().center());
+    press(cross, cross->rect().center());
+    ASSERT_TRUE(QTest::qWaitFor([] { return Form_Piping_Recommendation.isNull(); }, qvtest::kWaitCeilingMs));
+    ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(crossAt.x()),
+                         QString::number(crossAt.y()), QStringLiteral("click"), QStringLiteral("1")}));
+    QTest::qWait(300);
+    ASSERT_TRUE(drawingInView());
+    press(page->AA_Drawing_Pipe, labelAt(places[0])->Bounds().center());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return labelAt(places[0])->EditorOpen(); }, qvtest::kWaitCeilingMs))
+        << "the click on \"" << labelAt(places[0])->Caption().toStdString() << "\" after the cross opened no editor";
+    keys("7");
+    key(Qt::Key_Tab);
+    settle();
+    closePopup();
+    EXPECT_EQ(labelAt(places[0])->Value(), "7");
+    EXPECT_TRUE(drawingInView()) << "Tab threw the view off the drawing";
+    key(Qt::Key_Escape);
+    settle();
+    // Scrolled to an empty part of the sheet, "Drawing fit" shows the drawing again.
+    for (QScrollBar* bar : {page->ScrollBox_Drawing->horizontalScrollBar(), page->ScrollBox_Drawing->verticalScrollBar()})
+      bar->triggerAction(QAbstractSlider::SliderToMaximum);
+    QApplication::processEvents();
+    if (!drawingInView()) {
+      page->DrawingFit->trigger();
+      settle();
+      EXPECT_TRUE(drawingInView()) << "\"Drawing fit\" left the view on an empty part of the sheet";
+    }
   }
   void PipingDrawing() {
     arrivedAt(Form_Piping_Drawing, "piping-drawing");
@@ -1521,10 +1575,81 @@ class Road : public qvtest::RoadFixture {
     EXPECT_GT(translated.size(), 300) << "the texts the language translates are not found";
     for (const QString& fault : qvtest::UntranslatedPrintedTexts(ownTexts, translated)) ADD_FAILURE() << fault.toStdString();
   }
+  // Every column a user types in, in the grids of every page and of the popups the pages show,
+  // on the project the road made: each value typed in every way a user reaches a cell and
+  // confirmed in every way, read back from its field (GridEntryTable.h). The windows the pages
+  // open are counted with their grids and columns.
+  void EveryGridTakesWhatIsTyped() {
+    if (Form_Draw->CurrentPage == Form_Welcome.data()) {
+      Form_Welcome->OpenProjectClick();
+      EXPECT_TRUE(qvtest::PageTimersFired());
+    }
+    qvtest::TGridEntryCounts counts;
+    QStringList faults;
+    int pages = 0, popups = 0;
+    // A question is answered Yes: the value typed goes through. A count changed on an early step
+    // may reset what the later steps hold: they come first.
+    answerer.Default = qvtest::MessageDialogAnswerer::Close(mrYes);
+    const auto answers = qScopeGuard([this] { answerer.Default = qvtest::MessageDialogAnswerer::Close(mrOk); });
+    QList<TForm_Main*> all = qvtest::AllPages();
+    std::reverse(all.begin(), all.end());
+    for (TForm_Main* page : std::as_const(all)) {
+      const QString name = page->PageClass() ? page->PageClass()->ClassName : QString::fromLatin1(page->metaObject()->className());
+      if (Form_Draw->CurrentPage != page) Form_Draw->SwitchToPage(page, false);
+      EXPECT_TRUE(qvtest::PageTimersFired());
+      if (Form_Draw->CurrentPage != page) continue;
+      ++pages;
+      if (QApplication::activeWindow() != Form_Draw) {
+        Form_Draw->activateWindow();
+        (void)QTest::qWaitForWindowActive(Form_Draw, 2000);
+      }
+      // NEXT hands the page's values over; on the last page, PREVIOUS.
+      qvtest::TConfirmingButton button;
+      button.Press = [] {
+        TAA_ButtonEx* b = nextLeadsOn() ? Form_Draw->AA_Button_Next : Form_Draw->AA_Button_Previous;
+        qvtest::UserClick(b);
+      };
+      button.ComeBack = [page] {
+        if (Form_Draw->CurrentPage != page) Form_Draw->SwitchToPage(page, false);
+        EXPECT_TRUE(qvtest::PageTimersFired());
+      };
+      faults << qvtest::GridEntryFaults(name, qvtest::GridsOf(page->FormControls()), button, answerer, counts);
+      for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* popup = qobject_cast<TForm_Ancestor_Popup*>(top); popup && popup->isVisible()) {
+          ++popups;
+          faults << qvtest::GridEntryFaults(name + u'>' + QString::fromLatin1(popup->metaObject()->className()),
+                                            qvtest::GridsOf({popup}), {}, answerer, counts);
+        }
+    }
+    // The popups and dialogs made as their pages make them: their grids and typed columns.
+    int windows = 0, windowGrids = 0, windowColumns = 0;
+    for (const auto& [window, make] : qvtest::ReachableWindows()) {
+      const std::unique_ptr<QWidget> made(make());
+      ++windows;
+      for (TAA_DBGrid* grid : qvtest::GridsOf({made.get()})) {
+        ++windowGrids;
+        windowColumns += int(qvtest::TypedColumns(grid).size());
+      }
+    }
+    for (const QString& fault : std::as_const(faults)) ADD_FAILURE() << fault.toStdString();
+    EXPECT_GT(counts.Columns, 0) << "no column taking typing was found";
+    std::cout << "[ GRIDS    ] " << pages << " pages and " << popups << " popups shown: " << counts.Grids << " grids with rows, "
+              << counts.Columns << " columns typed in, " << counts.Entries << " entries, " << counts.Refusals << " refused; "
+              << windows << " windows made alone: " << windowGrids << " grids, " << windowColumns << " columns taking typing; "
+              << faults.size() << " faults" << std::endl;
+  }
+  // What a control refuses in its event handler is said as the program says it, from its start
+  // to its end: the program's error dialog.
+  void SetUp() override {
+    RoadFixture::SetUp();
+    previousBoundary = sys::SetErrorBoundary(&ShowException);
+  }
   void TearDown() override {
+    sys::SetErrorBoundary(previousBoundary);
     sys::SetShellOpener({});
     RoadFixture::TearDown();
   }
+  sys::TErrorBoundary previousBoundary;
   int stepNumber = 0;
   QStringList opened;
   // The language the road walks in; none: English, none chosen.
@@ -1548,7 +1673,7 @@ const RoadStep kRoad[] = {&Road::FirstRun, &Road::NewProject, &Road::SelectionTy
                           &Road::Controls, &Road::PipingMenu, &Road::PressFitting, &Road::CadExport, &Road::PipingDrawing,
                           &Road::ControlSystem, &Road::PowerSupply, &Road::ProductDescription,
                           &Road::EquipmentList, &Road::Commission, &Road::Switches, &Road::MultiSplitDrawings,
-                          &Road::RevisionBook, &Road::BookInEachLanguage};
+                          &Road::RevisionBook, &Road::BookInEachLanguage, &Road::EveryGridTakesWhatIsTyped};
 
 TEST_F(Road, ANewUserWalksTheRoad) {
   for (RoadStep step : kRoad) {

@@ -18,6 +18,7 @@
 #include "tests/selection_ui/IndoorStepFixture.h"
 #include "tests/support/ScopedLocale.h"
 #include "tests/support/ShippedLanguages.h"
+#include "tests/support/GridClicks.h"
 #include "tests/support/UserGestures.h"
 
 namespace {
@@ -142,6 +143,45 @@ TEST_F(IndoorGridEntriesTest, LoadsPastTheirRangeAreRefusedAndTheEarlierLoadKept
     type(field, QStringLiteral("200000"));
     EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join('|').toStdString();
     EXPECT_EQ(shown(field), "200000");
+  }
+}
+
+// A load typed over its cell after a click, past its range, confirmed with Enter: refused once,
+// the earlier load kept; the keyboard leaving the grid says nothing more.
+TEST_F(IndoorGridEntriesTest, ALoadTypedOverItsCellPastItsRangeIsRefusedOnce) {
+  const sys::TErrorBoundary previous = sys::SetErrorBoundary(&ShowException);
+  const auto boundary = qScopeGuard([previous] { sys::SetErrorBoundary(previous); });
+  enter(1, 1);
+  ASSERT_TRUE(goToRoomLine(0));
+  lineId = lines()->FieldByName("IS_ID")->AsInteger();
+  TAA_DBGrid* g = grid();
+  const auto clickCell = [&](const char* field) {
+    ASSERT_TRUE(lines()->Locate("IS_ID", lineId));
+    qvtest::UserClick(g->viewport(), qvtest::GridCellPoint(g, QString::fromLatin1(field), lines()->RecNo()));
+  };
+  for (const char* field : {"IS_TOTAL_COOLING_LOAD", "IS_HEAT_LOAD"}) {
+    SCOPED_TRACE(field);
+    clickCell(field);
+    qvtest::UserType(g, QStringLiteral("3000"));
+    qvtest::UserWindowKey(g, Qt::Key_Return);
+    QApplication::processEvents();
+    ASSERT_EQ(shown(field), "3000") << dialogs.join('|').toStdString();
+    // Typed over again at once, the next value taken.
+    clickCell(field);
+    qvtest::UserType(g, QStringLiteral("2500"));
+    qvtest::UserWindowKey(g, Qt::Key_Return);
+    QApplication::processEvents();
+    ASSERT_EQ(shown(field), "2500") << dialogs.join('|').toStdString();
+    dialogs.clear();
+    clickCell(field);
+    qvtest::UserType(g, QStringLiteral("400000"));
+    qvtest::UserWindowKey(g, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(dialogs.size(), 1) << dialogs.join('|').toStdString();
+    EXPECT_EQ(shown(field), "2500");
+    qvtest::UserWindowKey(g, Qt::Key_Tab, Qt::ControlModifier);
+    QApplication::processEvents();
+    EXPECT_EQ(dialogs.size(), 1) << dialogs.join('|').toStdString();
   }
 }
 
