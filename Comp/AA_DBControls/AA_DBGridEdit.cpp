@@ -38,6 +38,7 @@ void TDBGridInplaceEdit::LoadCellValue() {
       dataList_ = new TAA_jvPopupDataList(this);
       dataList_->OnListMouseUp = [this](QPoint global) { ListMouseReleased(global); };
       dataList_->OnListMouseMove = [this](QPoint pos) { ShowListHint(pos); };
+      dataList_->OnRowsChanged = [this] { FitListToRows(); };
       dataList_->OnGetImage = [this](QObject*, bool isEmpty, QImage& picture, int& margin) {
         GetListImage(isEmpty, picture, margin);
       };
@@ -112,17 +113,20 @@ void TDBGridInplaceEdit::DropDown() {
       SetDropDownWidth(0);
   }
   TInplaceEditList::DropDown();
-  // Wide enough for every row's text, as a pick list is; kept on the screen.
-  if (ActiveList() == dataList_ && ListVisible()) {
-    QRect place = dataList_->geometry();
-    const int needed = dataList_->WidthShowingRows();
-    if (needed > place.width()) {
-      const QRect screen = this->screen() ? this->screen()->availableGeometry() : QRect();
-      place.setWidth(screen.isEmpty() ? needed : std::min(needed, screen.width()));
-      if (!screen.isEmpty() && place.right() > screen.right()) place.moveRight(screen.right());
-      dataList_->setGeometry(place);
-    }
-  }
+  FitListToRows();
+}
+
+// Wide enough for every row's text, as a pick list is; kept on the screen. Rows that change while
+// the list is open (their texts follow a recalculation) widen it again.
+void TDBGridInplaceEdit::FitListToRows() {
+  if (ActiveList() != dataList_ || !ListVisible()) return;
+  QRect place = dataList_->geometry();
+  const int needed = dataList_->WidthShowingRows();
+  if (needed <= place.width()) return;
+  const QRect screen = this->screen() ? this->screen()->availableGeometry() : QRect();
+  place.setWidth(screen.isEmpty() ? needed : std::min(needed, screen.width()));
+  if (!screen.isEmpty() && place.right() > screen.right()) place.moveRight(screen.right());
+  dataList_->setGeometry(place);
 }
 
 

@@ -30,6 +30,7 @@ class TDBGridInplaceEdit : public TInplaceEditList {
 
   void LoadCellValue() override;
   void DropDown() override;
+  void FitListToRows();
   void CloseUp(bool accept) override;
   void RaiseEditButtonClick() override;
   bool IsPictureLookupFound() const override;

@@ -9,6 +9,7 @@
 #include <QStyle>
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/data/DataSetGuards.h"
 #include "platform/data/TDataSet.h"
@@ -468,6 +469,8 @@ TDataLink* TAA_JvDBLookupList::ListLink() const { return lookupLink_.get(); }
 
 int TAA_JvDBLookupList::WidthShowingRows() {
   if (!listActive_ || displayFields_.empty() || listStyle_ != TLookupListStyle::lsFixed) return width();
+  const bool wasMeasuring = std::exchange(measuringRows_, true);
+  const auto done = qScopeGuard([this, wasMeasuring] { measuringRows_ = wasMeasuring; });
   const QFontMetrics fm(font());
   const int frame = width() - viewport()->width();
   int widest = 0;
@@ -553,6 +556,11 @@ void TAA_JvDBLookupList::changeEvent(QEvent* event) {
 void TAA_JvDBLookupList::ListLinkDataChanged() {
   UpdateScrollBar();
   viewport()->update();
+  // Measuring the rows moves through them: the changes that makes are not the rows' own.
+  if (!OnRowsChanged || !isVisible() || measuringRows_) return;
+  measuringRows_ = true;
+  const auto done = qScopeGuard([this] { measuringRows_ = false; });
+  OnRowsChanged();
 }
 
 void TAA_JvDBLookupList::KeyValueChanged() {

@@ -171,6 +171,8 @@ class TAA_JvDBLookupList : public TAA_JvLookupControl {
   // Handlers the grid's editor installs.
   std::function<void(QPoint globalPos)> OnListMouseUp;
   std::function<void(QPoint pos)> OnListMouseMove;
+  // The rows' data changed while the list is shown.
+  std::function<void()> OnRowsChanged;
 
  protected:
   void ListLinkDataChanged() override;
@@ -209,4 +211,5 @@ class TAA_JvDBLookupList : public TAA_JvLookupControl {
   QBasicTimer timer_;
   QPoint lastPos_;
   bool inSnap_ = false;
+  bool measuringRows_ = false;
 };

@@ -619,6 +619,31 @@ TEST_F(GridTest, AnOpenCellListClosesOnAPressOutsideItWithoutAChoice) {
   }
 }
 
+// A row whose text grows while the list is open (its texts follow a recalculation) widens the
+// list again, as the list was widened for its rows when it opened.
+TEST_F(GridTest, AnOpenListWidensForARowThatGrows) {
+  Make();
+  GoToCell("TYPE_NAME", 1);
+  Key(Qt::Key_F2);
+  auto* editor = qobject_cast<TDBGridInplaceEdit*>(grid->Editor());
+  ASSERT_TRUE(editor && editor->isVisible());
+  Key(Qt::Key_Down, Qt::AltModifier);
+  ASSERT_TRUE(editor->ListVisible());
+  auto* list = editor->LookupList();
+  const int before = list->width();
+  const QString longName = QStringLiteral("Wall unit with heat recovery");
+  ASSERT_GT(QFontMetrics(list->font()).horizontalAdvance(longName) + 2, list->viewport()->width());
+  ASSERT_TRUE(t.types.Locate("CODE", QStringLiteral("B")));
+  t.types.Edit();
+  t.types.FieldByName("NAME")->SetAsString(longName);
+  t.types.Post();
+  QApplication::processEvents();
+  EXPECT_TRUE(editor->ListVisible());
+  EXPECT_GT(list->width(), before);
+  EXPECT_LE(QFontMetrics(list->font()).horizontalAdvance(longName) + 2, list->viewport()->width());
+  Key(Qt::Key_Escape);
+}
+
 TEST_F(GridTest, DropDownWidthFollowsTheColumnSetting) {
   Make();
   TColumn* c = ColumnByFieldName(grid, "TYPE_NAME");
