@@ -211,7 +211,7 @@ TEST_F(LayoutTest, EveryPageFitsItsFrameInEachLanguage) {
   ASSERT_TRUE(StartApplication({}));
   Form_Draw->show();
   Form_Draw->activateWindow();
-  EXPECT_TRUE(QTest::qWaitForWindowActive(Form_Draw, 2000));
+  EXPECT_TRUE(QTest::qWaitForWindowActive(Form_Draw, qvtest::kWaitCeilingMs));
   Form_Welcome->NewProjectClick();
   ASSERT_NE(Form_Draw->CurrentPage.data(), Form_Welcome.data()) << "a new project opens";
   // A long name: the caption in the top band reaches the step's title.
@@ -540,7 +540,7 @@ TEST_F(LayoutTest, TheKeyboardWalksEveryWindow) {
   ASSERT_TRUE(StartApplication({}));
   Form_Draw->show();
   Form_Draw->activateWindow();
-  EXPECT_TRUE(QTest::qWaitForWindowActive(Form_Draw, 2000));
+  EXPECT_TRUE(QTest::qWaitForWindowActive(Form_Draw, qvtest::kWaitCeilingMs));
   const struct {
     const char* language;
     quint32 id;
@@ -661,7 +661,7 @@ TEST_F(LayoutTest, TheCheckFindsEachKindOfFault) {
   ASSERT_TRUE(StartApplication({}));
   Form_Draw->show();
   Form_Draw->activateWindow();
-  EXPECT_TRUE(QTest::qWaitForWindowActive(Form_Draw, 2000));
+  EXPECT_TRUE(QTest::qWaitForWindowActive(Form_Draw, qvtest::kWaitCeilingMs));
   Form_Welcome->NewProjectClick();
   TAA_DBEdit* name = Form_Project->AA_DBEdit_Project_Name;
   QTest::mouseClick(name, Qt::LeftButton, {}, name->rect().center());
@@ -789,7 +789,7 @@ TEST_F(LayoutTest, TheControlDrawingsPopupsKeepOffItsButtons) {
   ASSERT_TRUE(StartApplication({}));
   Form_Draw->show();
   Form_Draw->activateWindow();
-  EXPECT_TRUE(QTest::qWaitForWindowActive(Form_Draw, 2000));
+  EXPECT_TRUE(QTest::qWaitForWindowActive(Form_Draw, qvtest::kWaitCeilingMs));
   Form_Welcome->NewProjectClick();
   ASSERT_NE(Form_Draw->CurrentPage.data(), Form_Welcome.data()) << "a new project opens";
   TForm_Electrical_Drawing_2* page = Form_Electrical_Drawing_2;
