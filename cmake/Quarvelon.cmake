@@ -189,6 +189,7 @@ function(qv_test name)
   _qv_moc_when_needed(${name} ${_A_SOURCES})
   add_test(NAME ${name} COMMAND ${name} --gtest_color=no)
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QV_SOURCE_DIR=${CMAKE_SOURCE_DIR}" TIMEOUT 900)
+  qv_test_takes_masters(${name})
   # OWN_DESKTOP_TESTS: the caller makes the desktop entries itself (per language or window
   # manager); an automatic one would run the same tests again.
   _qv_gesture_suites(suites ${_A_SOURCES})
@@ -229,6 +230,17 @@ function(_qv_moc_when_needed target)
   set_target_properties(${target} PROPERTIES AUTOMOC OFF)
 endfunction()
 
+# Where the ctest run makes the databases' master copies once (the test test_masters, in
+# tests/support) for every test to copy.
+set(QV_TEST_MASTERS_HOME ${CMAKE_BINARY_DIR}/test-masters)
+
+# qv_test_takes_masters(test) : the test copies the masters the run made instead of making its own
+# (after its ENVIRONMENT is set: this appends to it).
+function(qv_test_takes_masters name)
+  set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT QV_TEST_MASTERS=${QV_TEST_MASTERS_HOME}/Data)
+  set_property(TEST ${name} APPEND PROPERTY FIXTURES_REQUIRED qv_masters)
+endfunction()
+
 # _qv_gesture_suites(out sources...) : the suites of the sources that send gestures as the window
 # system does (those including tests/support/UserGestures.h). Read at configure time; a change of
 # any of the sources runs the configure again.
@@ -263,11 +275,10 @@ function(qv_desktop_test name)
   cmake_parse_arguments(PARSE_ARGV 1 _A "" "" "COMMAND")
   list(POP_FRONT _A_COMMAND program)
   add_test(NAME ${name} COMMAND ${CMAKE_SOURCE_DIR}/scripts/on-desktop $<TARGET_FILE:${program}> ${_A_COMMAND})
-  # One desktop at a time: desktops run side by side lost a window's activation now and then (a
-  # dialog not given back the keyboard after its context menu closed, 1 run of 6), which one alone
-  # never did.
+  # Each desktop has its own display and window manager: they run side by side, with the others.
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "QV_SOURCE_DIR=${CMAKE_SOURCE_DIR}" TIMEOUT 900
-                       LABELS desktop SKIP_RETURN_CODE 77 RESOURCE_LOCK qv_desktop)
+                       LABELS desktop SKIP_RETURN_CODE 77)
+  qv_test_takes_masters(${name})
 endfunction()
 
 # qv_bench(name SOURCES ... [DEPS ...] [PRIVATE_DEPS ...]) : one Google Benchmark executable

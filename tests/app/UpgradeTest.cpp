@@ -92,6 +92,8 @@ class UpgradeTest : public qvtest::AppDbTest {
     return path;
   }
   QVariant value(const QString& path, const QString& sql) { return Committed(path, sql); }
+  // The scripts above run isql; nothing else is started.
+  const qvtest::ToolsTakeInstalledIcu shortcut;
 };
 
 TEST_F(UpgradeTest, OlderExchangeFormatBecomesTheCurrentSchemaWithItsRows) {

@@ -512,11 +512,7 @@ TEST_F(Frame, AClickOnTheBorderLeavesTheNextClickToThePage) {
   const auto xdotool = [](const QStringList& arguments) {
     return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
   };
-  const auto clickAt = [&](QWidget* widget, QPoint at) {
-    const QPoint global = widget->mapToGlobal(at);
-    return xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(global.x()),
-                    QString::number(global.y()), QStringLiteral("click"), QStringLiteral("1")});
-  };
+  const auto clickAt = [&](QWidget* widget, QPoint at) { return qvtest::XClickAt(widget->mapToGlobal(at)); };
   ASSERT_TRUE(draw->SwitchToPage(Page(4), true));
   auto* button = new QPushButton(QStringLiteral("press"), Page(4));
   button->setGeometry(300, 300, 120, 24);

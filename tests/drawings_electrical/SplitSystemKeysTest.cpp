@@ -28,11 +28,7 @@
 namespace {
 
 bool xdotool(const QStringList& arguments) { return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0; }
-bool clickAt(QWidget* widget, QPoint at) {
-  const QPoint global = widget->mapToGlobal(at);
-  return xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(global.x()),
-                  QString::number(global.y()), QStringLiteral("click"), QStringLiteral("1")});
-}
+bool clickAt(QWidget* widget, QPoint at) { return qvtest::XClickAt(widget->mapToGlobal(at)); }
 
 class SplitSystemKeys : public qvtest::DrawingDocumentTest {};
 

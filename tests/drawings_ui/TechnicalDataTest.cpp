@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+
 #include "Comp/ui/AA_ButtonEx.h"
 #include "app/uPDF.h"
 #include "drawings/core/uDrawingDocument.h"
@@ -198,8 +201,13 @@ class LinkCatcher : public QObject {
   Q_OBJECT
  public:
   QList<QUrl> urls;
+  // Runs once, on the next link opened.
+  std::function<void()> onOpen;
  public slots:
-  void open(const QUrl& url) { urls << url; }
+  void open(const QUrl& url) {
+    urls << url;
+    if (auto then = std::exchange(onOpen, nullptr)) then();
+  }
 };
 
 // The French link opens the browser once for a click and once for a double click; while it
@@ -219,10 +227,15 @@ TEST_F(TechnicalDataTest, TheFrenchLinkOpensOnceAndNotWhileDisabled) {
   const TDoubleClickSite site{"drawings/ui/uForm_Technical_Data.cpp", "label"};
   SCOPED_TRACE(site.Wiring);
   bool disabledMeanwhile = false;
-  QTimer::singleShot(300, [&] {
-    disabledMeanwhile = !link->isEnabled();
-    UserClick(link);
-  });
+  // The second click comes during the first one's rest: once the first has opened the browser, the
+  // next turn of the event loop. (A fixed delay could run out while the first click still waited
+  // for its window to be shown on a busy desktop: the second click then came first.)
+  catcher.onOpen = [&] {
+    QTimer::singleShot(0, link, [&] {
+      disabledMeanwhile = !link->isEnabled();
+      UserClick(link);
+    });
+  };
   UserClick(link);
   EXPECT_TRUE(disabledMeanwhile);
   EXPECT_EQ(catcher.urls, QList<QUrl>({QUrl("qvlink://documentation")}));

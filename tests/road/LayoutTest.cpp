@@ -117,7 +117,7 @@ TEST_F(LayoutTest, EveryPageFitsItsFrameInEachLanguage) {
   ASSERT_TRUE(StartApplication({}));
   Form_Draw->show();
   Form_Draw->activateWindow();
-  EXPECT_TRUE(QTest::qWaitForWindowActive(Form_Draw, 2000));
+  EXPECT_TRUE(QTest::qWaitForWindowActive(Form_Draw, qvtest::kWaitCeilingMs));
   Form_Welcome->NewProjectClick();
   ASSERT_NE(Form_Draw->CurrentPage.data(), Form_Welcome.data()) << "a new project opens";
   // A long name: the caption in the top band reaches the step's title.
@@ -581,7 +581,7 @@ TEST_F(LayoutTest, TheKeyboardWalksEveryWindow) {
   ASSERT_TRUE(StartApplication({}));
   Form_Draw->show();
   Form_Draw->activateWindow();
-  EXPECT_TRUE(QTest::qWaitForWindowActive(Form_Draw, 2000));
+  EXPECT_TRUE(QTest::qWaitForWindowActive(Form_Draw, qvtest::kWaitCeilingMs));
   const struct {
     const char* language;
     quint32 id;
@@ -1107,7 +1107,7 @@ TEST_F(LayoutTest, TheCheckFindsEachKindOfFault) {
   ASSERT_TRUE(StartApplication({}));
   Form_Draw->show();
   Form_Draw->activateWindow();
-  EXPECT_TRUE(QTest::qWaitForWindowActive(Form_Draw, 2000));
+  EXPECT_TRUE(QTest::qWaitForWindowActive(Form_Draw, qvtest::kWaitCeilingMs));
   Form_Welcome->NewProjectClick();
   TAA_DBEdit* name = Form_Project->AA_DBEdit_Project_Name;
   QTest::mouseClick(name, Qt::LeftButton, {}, name->rect().center());
@@ -1235,7 +1235,7 @@ TEST_F(LayoutTest, TheControlDrawingsPopupsKeepOffItsButtons) {
   ASSERT_TRUE(StartApplication({}));
   Form_Draw->show();
   Form_Draw->activateWindow();
-  EXPECT_TRUE(QTest::qWaitForWindowActive(Form_Draw, 2000));
+  EXPECT_TRUE(QTest::qWaitForWindowActive(Form_Draw, qvtest::kWaitCeilingMs));
   Form_Welcome->NewProjectClick();
   ASSERT_NE(Form_Draw->CurrentPage.data(), Form_Welcome.data()) << "a new project opens";
   TForm_Electrical_Drawing_2* page = Form_Electrical_Drawing_2;

@@ -188,7 +188,7 @@ class Road : public qvtest::RoadFixture {
     if (QApplication::activeWindow() != Form_Draw) {
       QApplication::setActiveWindow(Form_Draw);
       Form_Draw->activateWindow();
-      EXPECT_TRUE(QTest::qWaitForWindowActive(Form_Draw, 1000));
+      EXPECT_TRUE(QTest::qWaitForWindowActive(Form_Draw, qvtest::kWaitCeilingMs));
     }
     ASSERT_EQ(Form_Draw->CurrentPage.data(), page)
         << "at " << (Form_Draw->CurrentPage ? Form_Draw->CurrentPage->metaObject()->className() : "no page")
@@ -506,7 +506,7 @@ class Road : public qvtest::RoadFixture {
     });
     Form_Draw->show();
     Form_Draw->activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(Form_Draw, 2000));
+    EXPECT_TRUE(QTest::qWaitForWindowActive(Form_Draw, qvtest::kWaitCeilingMs));
     // The firm and its user.
     arrivedAt(Form_First_Run, "first-run");
     // No language is chosen yet: the first page speaks the desktop's.
@@ -985,13 +985,8 @@ class Road : public qvtest::RoadFixture {
     // Through the X server, as the window manager sees it: the keyboard put in the zoom box, the
     // recommendations reopened with their button and closed with their cross (the popup is freed as
     // it closes, and the window takes the keyboard back), then one more figure. The program lives on.
-    const auto xdotool = [](const QStringList& arguments) {
-      return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
-    };
     const auto press = [&](QWidget* widget, QPoint at) {
-      const QPoint global = widget->mapToGlobal(at);
-      ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(global.x()),
-                           QString::number(global.y()), QStringLiteral("click"), QStringLiteral("1")}));
+      ASSERT_TRUE(qvtest::XClickAt(widget->mapToGlobal(at)));
       QTest::qWait(300);
     };
     press(page->Edit_Zoom, page->Edit_Zoom->rect().center());

@@ -5,6 +5,7 @@
 #include "platform/data/TDataSet.h"
 #include "selection/uSelection_Sql.h"
 #include "tests/support/GridClicks.h"
+#include "tests/support/Waits.h"
 
 namespace qvtest {
 
@@ -25,7 +26,7 @@ void DialogTest::ClickCell(TAA_DBGrid* grid, const QString& field, int recNo) { 
 void DialogTest::Activate(QWidget* dialog) {
   QApplication::setActiveWindow(dialog);
   dialog->activateWindow();
-  EXPECT_TRUE(QTest::qWaitForWindowActive(dialog, 1000));
+  EXPECT_TRUE(QTest::qWaitForWindowActive(dialog, qvtest::kWaitCeilingMs));
 }
 
 QWidget* DialogTest::Focused(QWidget* fallback) {

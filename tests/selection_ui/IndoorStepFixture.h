@@ -68,7 +68,7 @@ class IndoorStepTest : public SelectionUiTest {
       // The platform reports the activation later: left pending, it would arrive once the action
       // has closed the dialog and give the keyboard to a hidden window.
       QApplication::processEvents();
-      EXPECT_TRUE(QTest::qWaitForWindowActive(d, 1000));
+      EXPECT_TRUE(QTest::qWaitForWindowActive(d, qvtest::kWaitCeilingMs));
       action(d);
     });
     timer->start(20);

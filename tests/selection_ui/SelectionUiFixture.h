@@ -31,6 +31,7 @@
 #include "tests/support/MessageDialogAnswerer.h"
 #include "tests/support/ModalWatch.h"
 #include "tests/support/TestManager.h"
+#include "tests/support/Waits.h"
 
 namespace qvtest {
 
@@ -68,7 +69,7 @@ class SelectionUiTest : public FirebirdTest {
     SelectionServices().RevisionShortLabel = [] { return QStringLiteral("A"); };
     Form_Draw->show();
     Form_Draw->activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(Form_Draw, 1000));
+    EXPECT_TRUE(QTest::qWaitForWindowActive(Form_Draw, qvtest::kWaitCeilingMs));
     QApplication::processEvents();
     modals = std::make_unique<ModalWatch>();
   }

@@ -7,7 +7,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
-#include <QDeadlineTimer>
 #include <QDropEvent>
 #include <QInputMethodEvent>
 #include <QLineEdit>
@@ -16,11 +15,14 @@
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
+
+#include "tests/support/Waits.h"
 
 namespace qvtest {
 
@@ -56,7 +58,7 @@ inline std::pair<QWidget*, QPoint> DropSpotAtEnd(QWidget* control) {
 
 // Runs the Paste entry of the context menu the control opens (shown modal or not).
 inline void PasteFromContextMenu(QWidget* control) {
-  QWidget* const active = QApplication::activeWindow();
+  const bool anyActive = QApplication::activeWindow() != nullptr;
   const auto pasted = std::make_shared<bool>(false);
   auto paste = [pasted] {
     auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
@@ -75,19 +77,22 @@ inline void PasteFromContextMenu(QWidget* control) {
   if (!*pasted) paste();  // a menu that only popped up
   QCoreApplication::processEvents();
   EXPECT_TRUE(*pasted) << "no enabled Paste entry in the context menu";
-  // The closed menu leaves the window that was active active again, as the window system does.
-  // A window manager under load may let a request pass: it is made again until the window is
-  // active, for as long as a loaded machine may take.
-  if (active) {
-    QDeadlineTimer deadline(30000);
-    bool activated = false;
-    while (!activated && !deadline.hasExpired()) {
-      active->activateWindow();
-      QApplication::setActiveWindow(active);
-      activated = QTest::qWaitForWindowActive(active, 1000);
-    }
-    EXPECT_TRUE(activated);
+  // The closed menu leaves the control's window active again, as the window system does: that
+  // window, never the one QApplication::activeWindow() named before the menu, which may still be
+  // a modal dialog's parent while the window system has given the dialog the keyboard already. A
+  // window behind a modal dialog never becomes active (the window manager gives the keyboard to
+  // the dialog): asking for it again and again waited in vain.
+  QWidget* const window = control->window();
+  if (!anyActive || !window->isVisible()) return;
+  if (!window->windowHandle() || !window->windowHandle()->isActive()) {
+    window->activateWindow();
+    QApplication::setActiveWindow(window);
   }
+  EXPECT_TRUE(QTest::qWaitForWindowActive(window, kWaitCeilingMs))
+      << "the keyboard's window is "
+      << (QGuiApplication::focusWindow() ? QGuiApplication::focusWindow()->objectName().toStdString() : "none")
+      << ", the active window "
+      << (QApplication::activeWindow() ? QApplication::activeWindow()->metaObject()->className() : "none");
 }
 
 // Brings text into the focused control the given way, at the caret (a drop: at the text's end).

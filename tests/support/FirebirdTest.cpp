@@ -1,5 +1,6 @@
 #include "tests/support/FirebirdTest.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QMap>
@@ -10,8 +11,33 @@
 #include "platform/ibx/FbRoot.h"
 #include "platform/ibx/FbScript.h"
 #include "platform/ibx/IBDatabase.h"
+#include "platform/ibx/IcuSearch.h"
 
 namespace qvtest {
+
+ToolsTakeInstalledIcu::ToolsTakeInstalledIcu() {
+  const QByteArray icu = QByteArray::fromStdString(ibx::LoadedIcuVersion());
+  if (icu.isEmpty()) return;
+  set_ = true;
+  hadPreload_ = qEnvironmentVariableIsSet("LD_PRELOAD");
+  hadVersion_ = qEnvironmentVariableIsSet("QV_ICU_VERSION");
+  keptPreload_ = qgetenv("LD_PRELOAD");
+  keptVersion_ = qgetenv("QV_ICU_VERSION");
+  qputenv("QV_ICU_VERSION", icu);
+  qputenv("LD_PRELOAD", keptPreload_.isEmpty() ? QByteArray(QV_ICU_PRELOAD) : QV_ICU_PRELOAD ":" + keptPreload_);
+}
+
+ToolsTakeInstalledIcu::~ToolsTakeInstalledIcu() {
+  if (!set_) return;
+  if (hadPreload_)
+    qputenv("LD_PRELOAD", keptPreload_);
+  else
+    qunsetenv("LD_PRELOAD");
+  if (hadVersion_)
+    qputenv("QV_ICU_VERSION", keptVersion_);
+  else
+    qunsetenv("QV_ICU_VERSION");
+}
 
 namespace {
 std::unique_ptr<QTemporaryDir>& rootHolder() {
@@ -19,18 +45,27 @@ std::unique_ptr<QTemporaryDir>& rootHolder() {
   return holder;
 }
 
-// One master copy per kind, made on first use in the process's root folder.
+// The masters handed by whoever started the process: ctest hands every test those it made once
+// for the run (the fixture test_masters), a test that starts this program again (a child it kills)
+// those it had. Read once: a test changes the variable for its children.
+const QString& handedMasters() {
+  static const QString handed = qEnvironmentVariable(kMastersVariable);
+  return handed;
+}
+
+// One master copy per kind, taken from the handed ones or made on first use in the process's root
+// folder.
 QString masterCopy(qvdb::DatabaseKind kind) {
   static QMap<int, QString> made;
   const auto key = int(kind);
-  // A test that starts this program again (a child it kills) hands it the masters it made.
-  const QString handed = qEnvironmentVariable(kMastersVariable);
+  const QString& handed = handedMasters();
   if (!made.contains(key) && !handed.isEmpty() && QFile::exists(handed + QLatin1Char('/') + qvdb::FileName(kind)))
     made.insert(key, handed + QLatin1Char('/') + qvdb::FileName(kind));
   if (!made.contains(key)) {
     const QString path = rootHolder()->path() + QStringLiteral("/masters/") + qvdb::FileName(kind);
     QDir().mkpath(rootHolder()->path() + QStringLiteral("/masters"));
     QString error;
+    const ToolsTakeInstalledIcu shortcut;
     if (!qvdb::CreateDatabase(kind, path, &error)) {
       ADD_FAILURE() << "Cannot make " << path.toStdString() << ": " << error.toStdString();
       return {};
@@ -42,7 +77,9 @@ QString masterCopy(qvdb::DatabaseKind kind) {
 }  // namespace
 
 QString RootDir() { return rootHolder() ? rootHolder()->path() : QString(); }
-QString MastersDir() { return RootDir() + QStringLiteral("/masters"); }
+QString MastersDir() {
+  return !handedMasters().isEmpty() ? handedMasters() : RootDir() + QStringLiteral("/masters");
+}
 
 void SetUpFirebirdRoot() {
   auto& holder = rootHolder();
@@ -68,8 +105,35 @@ void FirebirdTest::Connect(TIBDatabase* db, const QString& path) {
 
 QString FirebirdTest::CreateDatabase(const QString& fileName, const QStringList& scriptFiles) {
   const QString path = DataDir() + fileName;
-  QString error;
-  EXPECT_TRUE(ibx::CreateDatabaseFromScripts(path, scriptFiles, &error)) << error.toStdString();
+  // Making a database runs isql, a second or more on a busy machine: the same scripts make it
+  // once per process, and each test gets a copy (a database file does not hold its own path).
+  QCryptographicHash hash(QCryptographicHash::Sha256);
+  for (const QString& name : scriptFiles) {
+    QFile f(name);
+    if (!f.open(QIODevice::ReadOnly)) {
+      ADD_FAILURE() << "Cannot read " << name.toStdString();
+      return path;
+    }
+    hash.addData(QByteArray::number(f.size()) + '\n' + f.readAll());
+  }
+  static QMap<QByteArray, QString> made;
+  const QByteArray key = hash.result().toHex();
+  if (!made.contains(key)) {
+    // In the process's own folder: the handed masters are shared with the tests beside it.
+    const QString folder = RootDir() + QStringLiteral("/scripts");
+    QDir().mkpath(folder);
+    const QString master = folder + QStringLiteral("/") + QString::fromLatin1(key.left(24)) + QStringLiteral(".fdb");
+    QFile::remove(master);
+    QString error;
+    const ToolsTakeInstalledIcu shortcut;
+    if (!ibx::CreateDatabaseFromScripts(master, scriptFiles, &error)) {
+      ADD_FAILURE() << error.toStdString();
+      return path;
+    }
+    made.insert(key, master);
+  }
+  EXPECT_TRUE(QFile::copy(made.value(key), path)) << path.toStdString();
+  QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
   return path;
 }
 

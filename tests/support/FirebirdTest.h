@@ -3,6 +3,7 @@
 // library reads it once, when it loads); each test gets fresh database files in a
 // temporary folder of its own, removed afterwards.
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -15,9 +16,9 @@ namespace qvtest {
 
 // The process's Firebird root; made by the test main before any test runs.
 QString RootDir();
-// Where the process keeps the master copy of each kind of database once made. A process whose
-// environment names a folder in kMastersVariable takes the masters found there instead of
-// making its own (a child of a test, which made them already).
+// Where the process finds the master copy of each kind of database. A process whose environment
+// names a folder in kMastersVariable takes the masters found there instead of making its own
+// (ctest's run, or a test that started this program again, made them already).
 QString MastersDir();
 inline constexpr const char* kMastersVariable = "QV_TEST_MASTERS";
 
@@ -28,6 +29,25 @@ void TearDownFirebirdRoot();
 // Path of a file under the source tree (db/ scripts, fixtures).
 QString SourcePath(const QString& relative);
 
+// While it lives, the Firebird tools the process starts (isql, which makes and fills databases)
+// take the installed ICU at once, as the tests' servers do (FirebirdServer.cpp), instead of
+// searching for some 470 other versions: most of their start, a second or more on a busy machine.
+// Only the tools: a program the tests start is never given it.
+class ToolsTakeInstalledIcu {
+ public:
+  ToolsTakeInstalledIcu();
+  ~ToolsTakeInstalledIcu();
+  ToolsTakeInstalledIcu(const ToolsTakeInstalledIcu&) = delete;
+  ToolsTakeInstalledIcu& operator=(const ToolsTakeInstalledIcu&) = delete;
+
+ private:
+  bool set_ = false;
+  bool hadPreload_ = false;
+  bool hadVersion_ = false;
+  QByteArray keptPreload_;
+  QByteArray keptVersion_;
+};
+
 class FirebirdTest : public ::testing::Test {
  public:
   // Opens the database file at path as the administrator.
@@ -36,7 +56,8 @@ class FirebirdTest : public ::testing::Test {
  protected:
   void SetUp() override;
 
-  // A fresh database made from the scripts; returns its path (fails the test on error).
+  // A fresh database made from the scripts (made once per process for the same scripts, copied
+  // for each test); returns its path (fails the test on error).
   QString CreateDatabase(const QString& fileName, const QStringList& scriptFiles);
   // A fresh database made from inline SQL.
   QString CreateDatabaseFromSql(const QString& fileName, const QByteArray& sql);

@@ -3,7 +3,9 @@
 // them to the widget under the pointer through every event filter the program installed (the
 // widget overloads of QTest give a widget a lone event, a double click without its first click).
 #include <QCoreApplication>
+#include <QCursor>
 #include <QMouseEvent>
+#include <QProcess>
 #include <QTest>
 #include <QWidget>
 #include <QWindow>
@@ -73,6 +75,19 @@ inline void UserType(QWidget* widget, const QString& text) {
     const Qt::Key key = latin >= 'a' && latin <= 'z' ? Qt::Key(Qt::Key_A + (latin - 'a')) : Qt::Key(c.toUpper().unicode());
     QTest::sendKeyEvent(QTest::Click, window, key, QString(c), Qt::NoModifier);
   }
+}
+
+// A click of the X server's own (xdotool) at the global point: the pointer moved there first, the
+// click sent once the move has arrived. xdotool's wait for the move (--sync) never ends when the
+// pointer is there already (it gives up after some 20 s): the move is then left out. False when
+// xdotool fails.
+inline bool XClickAt(QPoint global) {
+  QStringList arguments;
+  if (QCursor::pos() != global)
+    arguments << QStringLiteral("mousemove") << QStringLiteral("--sync") << QString::number(global.x())
+              << QString::number(global.y());
+  arguments << QStringLiteral("click") << QStringLiteral("1");
+  return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
 }
 
 }  // namespace qvtest
