@@ -400,6 +400,10 @@ void TCustomDBCheckBox::UpdateData() {
 }
 
 void TCustomDBCheckBox::nextCheckState() {
+  // Over no record a tick has nothing to hold it: putting the data set in edit would insert a
+  // blank record, which its page would then post without its keys.
+  const TDataSet* data = DataSource() ? DataSource()->DataSet() : nullptr;
+  if (!data || (!IsEditMode(data->State()) && data->IsEmpty())) return;
   if (!dataLink_.Edit()) return;
   Qt::CheckState next = Qt::Checked;
   switch (checkState()) {

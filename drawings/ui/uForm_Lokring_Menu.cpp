@@ -9,6 +9,7 @@
 #include <QRadioButton>
 #include <QUrl>
 
+#include <initializer_list>
 #include <iterator>
 
 #include "Comp/AA_DBControls/AA_DBControls.h"
@@ -199,11 +200,19 @@ void TForm_Lokring_Menu::reopenDrawings() {
     Datamodule_Drawing->OpenDrawings(groups->Active() && !groups->IsEmpty() ? groups->FieldByName("GR_ID")->AsInteger() : 0, 1);
     if (keep > 0) q->Locate("DR_ID", keep);
   } catch (...) {
-    NextEnabled = q->Active() && !q->IsEmpty();
-    UpdateNavigation();
+    showDrawingOptions();
     throw;
   }
-  NextEnabled = q->Active() && !q->IsEmpty();
+  showDrawingOptions();
+}
+
+void TForm_Lokring_Menu::showDrawingOptions() {
+  TIBQuery* q = Datamodule_Drawing ? Datamodule_Drawing->IBQ_Drawing : nullptr;
+  NextEnabled = q && q->Active() && !q->IsEmpty();
+  // The options are the drawing's: without one there is nothing to hold them.
+  for (QWidget* option : std::initializer_list<QWidget*>{ComboBox_Connector, AA_DBCB_OUFlare, AA_DBCB_IUFlare,
+                                                         AA_DBCB_ReplaceInch, DBRadioGroup_Diameter_Unit})
+    option->setEnabled(NextEnabled);
   UpdateNavigation();
 }
 

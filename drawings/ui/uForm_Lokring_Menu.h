@@ -47,6 +47,8 @@ class TForm_Lokring_Menu : public TForm_Main {
 
  private:
   void reopenDrawings();
+  // Next and the options follow whether the grouping has a drawing.
+  void showDrawingOptions();
 };
 
 extern QPointer<TForm_Lokring_Menu> Form_Lokring_Menu;

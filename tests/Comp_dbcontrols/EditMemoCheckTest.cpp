@@ -382,4 +382,56 @@ TEST_F(CheckBoxTest, ToggleWritesTheFirstValueAndReadOnlyRefuses) {
   EXPECT_EQ(F("FLAG")->AsString(), "0");
 }
 
+// The first Space and the first click on a box choose: a record's box ticks or unticks at once,
+// an empty field's grey box ticks. Over a table without a record there is nothing to hold a tick:
+// neither inserts a blank record (which would then be posted without its keys).
+TEST_F(CheckBoxTest, TheFirstSpaceOrClickChoosesAndNoneInsertsARecordIntoAnEmptyTable) {
+  auto* box = new TAA_DBCheckBox(form.get());
+  box->setText("Flag");
+  box->setGeometry(10, 10, 120, 22);
+  box->SetDataSource(source.get());
+  auto* after = new QLineEdit(form.get());
+  after->move(0, 100);
+  ShowForm();
+  const auto choose = [&](bool click) {
+    if (click) {
+      QTest::mouseClick(form->windowHandle(), Qt::LeftButton, {}, box->mapTo(form.get(), QPoint(8, box->height() / 2)));
+    } else {
+      box->setFocus(Qt::TabFocusReason);
+      QTest::keyClick(form->windowHandle(), Qt::Key_Space);
+    }
+  };
+  struct Case {
+    const char* field;
+    int row;
+    Qt::CheckState before, after;
+  } cases[] = {{"FLAG", 1, Qt::Checked, Qt::Unchecked},          {"FLAG", 2, Qt::Unchecked, Qt::Checked},
+               {"ACTIVE", 3, Qt::PartiallyChecked, Qt::Checked}, {"FLAG", 3, Qt::PartiallyChecked, Qt::Checked}};
+  for (const bool click : {false, true})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(click ? "click " : "Space ") + c.field + " row " + std::to_string(c.row));
+      box->SetAA_DataField(c.field);
+      people->SetRecNo(c.row);
+      ASSERT_EQ(box->checkState(), c.before);
+      choose(click);
+      EXPECT_EQ(box->checkState(), c.after);
+      EXPECT_EQ(people->State(), dsEdit);
+      after->setFocus();
+      people->Cancel();
+    }
+
+  people->EmptyTable();
+  box->SetAA_DataField("FLAG");
+  for (const bool click : {false, true}) {
+    SCOPED_TRACE(click ? "click on no record" : "Space on no record");
+    const Qt::CheckState before = box->checkState();
+    choose(click);
+    choose(click);
+    EXPECT_EQ(box->checkState(), before);
+    EXPECT_EQ(people->State(), dsBrowse) << "no blank record is inserted";
+    after->setFocus();
+    EXPECT_EQ(people->RecordCount(), 0);
+  }
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDesktopServices>
+#include <QGroupBox>
 #include <QMenu>
 #include <QLabel>
 #include <QLineEdit>
@@ -1279,6 +1280,52 @@ TEST_F(PipingPagesTest, PressFittedOptionsShowPicturesAndTheirPicturesOpenTheNot
   ASSERT_EQ(catcher.urls.size(), 1);
   EXPECT_EQ(catcher.urls[0], QUrl(page->PJHotLabel_LokringSite->text()));
   EXPECT_EQ(catcher.urls[0].scheme(), "https");
+  page->Leave(true);
+}
+
+// The press-fitting options belong to the grouping's drawing: with a drawing, the first Space and
+// the first click on a box tick or untick it; on a grouping without a drawing the options are
+// shut, and neither a key nor a click makes a blank drawing that leaving the page would store.
+TEST_F(PipingPagesTest, PressFittedOptionsChooseWithTheFirstKeyOrClickAndAreShutWithoutADrawing) {
+  Exec(userPath, {"UPDATE DRAWING SET DR_OU_FLARE = 1, DR_IU_FLARE = 0, DR_REPLACE_INCH = NULL WHERE DR_ID = 1",
+                  "DELETE FROM DRAWING WHERE GR_ID = 3"});
+  TForm_Lokring_Menu* page = enteredPressFittingPage("France");
+  ASSERT_TRUE(page);
+  ASSERT_TRUE(drawings()->Locate("DR_ID", 1));
+  page->resize(1000, 700);
+  page->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(page));
+  page->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(page));
+  TAA_DBCheckBox* const boxes[] = {page->AA_DBCB_OUFlare, page->AA_DBCB_IUFlare, page->AA_DBCB_ReplaceInch};
+  const auto choose = [&](TAA_DBCheckBox* box, bool click) {
+    if (click) {
+      QTest::mouseClick(page->windowHandle(), Qt::LeftButton, {}, box->mapTo(page, QPoint(8, box->height() / 2)));
+    } else {
+      box->setFocus(Qt::TabFocusReason);
+      QTest::keyClick(page->windowHandle(), Qt::Key_Space);
+    }
+  };
+  for (const bool click : {false, true})
+    for (TAA_DBCheckBox* box : boxes) {
+      SCOPED_TRACE(box->objectName().toStdString() + (click ? " click" : " Space"));
+      EXPECT_TRUE(box->isEnabled());
+      const Qt::CheckState before = box->checkState();
+      choose(box, click);
+      EXPECT_NE(box->checkState(), before) << "the first choice is lost";
+    }
+
+  ASSERT_TRUE(gotoGroup(3));
+  ASSERT_TRUE(drawings()->IsEmpty());
+  const QList<QWidget*> options = {page->AA_DBCB_OUFlare, page->AA_DBCB_IUFlare, page->AA_DBCB_ReplaceInch,
+                                    page->DBRadioGroup_Diameter_Unit, page->ComboBox_Connector};
+  for (QWidget* option : options)
+    EXPECT_FALSE(option->isEnabled()) << option->objectName().toStdString() << " offers a choice without a drawing";
+  for (const bool click : {false, true})
+    for (TAA_DBCheckBox* box : boxes) choose(box, click);
+  EXPECT_NE(drawings()->State(), dsInsert) << "a blank drawing is made";
+  EXPECT_TRUE(page->Save(true));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM DRAWING WHERE GR_ID = 3 OR GR_ID IS NULL"), 0);
   page->Leave(true);
 }
 

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QAbstractItemView>
 #include <QRadioButton>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QAbstractScrollArea>
 #include <QWheelEvent>
@@ -694,7 +695,9 @@ TEST_F(LayoutTest, TheKeyboardWalksEveryWindow) {
 // What the user chose in the control: a box's tick, a list's or a grid's row, a card.
 QList<int> ChoiceOf(QWidget* control) {
   QList<int> choice;
-  if (auto* button = qobject_cast<QAbstractButton*>(control)) choice << button->isChecked();
+  // A box's grey (an empty field) is a state of its own: ticking it is a choice.
+  if (auto* box = qobject_cast<QCheckBox*>(control)) choice << box->checkState();
+  else if (auto* button = qobject_cast<QAbstractButton*>(control)) choice << button->isChecked();
   if (auto* combo = qobject_cast<QComboBox*>(control)) choice << combo->currentIndex();
   if (auto* view = qobject_cast<QAbstractItemView*>(control)) choice << view->currentIndex().row();
   if (auto* grid = qobject_cast<TAA_CustomGrid*>(control)) choice << grid->CurrentRow();
@@ -738,6 +741,17 @@ QStringList KeyboardChoiceFaults(QWidget* window, const QString& name, int& trie
     const QString what = name + u'/' + (control->objectName().isEmpty() ? ClassOf(control) : control->objectName());
     const QList<int> before = ChoiceOf(control);
     const bool box = qobject_cast<QAbstractButton*>(control) != nullptr;
+    // A data box over no record has nothing to hold a tick: a choice there must not insert a
+    // blank record (the page would post it without its keys).
+    auto* dataBox = dynamic_cast<TCustomDBCheckBox*>(control.data());
+    TDataSet* data = dataBox && dataBox->DataSource() ? dataBox->DataSource()->DataSet() : nullptr;
+    const bool noRecord = data && data->State() == dsBrowse && data->IsEmpty();
+    const auto insertedBlank = [&] {
+      if (!noRecord || data->State() != dsInsert) return false;
+      faults << QStringLiteral("%1: a tick over no record inserts a blank record").arg(what);
+      data->Cancel();
+      return true;
+    };
     control->setFocus(Qt::TabFocusReason);
     QTest::keyClick(window->windowHandle(), box ? Qt::Key_Space : Qt::Key_Down);
     qvtest::Flush();
@@ -756,13 +770,14 @@ QStringList KeyboardChoiceFaults(QWidget* window, const QString& name, int& trie
     }
     // A choice may close a message over the window: the keys go to the window again.
     if (QApplication::activeWindow() != window) (void)TakeKeyboard(window);
+    if (insertedBlank()) continue;
     if (control && ChoiceOf(control) == before && box) {
-      // The first tick of a box whose data is not being edited is lost to the mouse as to the
-      // keyboard (set aside below): Space once more.
+      // A box whose first tick is lost: Space once more.
       QTest::keyClick(window->windowHandle(), Qt::Key_Space);
       qvtest::Flush();
+      if (insertedBlank()) continue;
       if (control && ChoiceOf(control) != before) {
-        faults << QStringLiteral("%1: left: the first Space does not tick it, the second does").arg(what);
+        faults << QStringLiteral("%1: the first Space does not tick it, the second does").arg(what);
         QTest::keyClick(window->windowHandle(), Qt::Key_Space);
         qvtest::Flush();
         continue;
@@ -770,11 +785,12 @@ QStringList KeyboardChoiceFaults(QWidget* window, const QString& name, int& trie
       // A box the mouse cannot tick either (its data cannot be edited now) offers no choice.
       QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, control->mapTo(window, QPoint(8, control->height() / 2)));
       qvtest::Flush();
+      if (insertedBlank()) continue;
       if (control && ChoiceOf(control) == before) {
         --tried;
         continue;
       }
-      faults << QStringLiteral("%1: left: the mouse ticks it, Space does not").arg(what);
+      faults << QStringLiteral("%1: the mouse ticks it, Space does not").arg(what);
       QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, control->mapTo(window, QPoint(8, control->height() / 2)));
       qvtest::Flush();
       continue;
@@ -803,7 +819,7 @@ TEST_F(LayoutTest, TheKeyboardChoosesWhatTheMouseChooses) {
   ASSERT_TRUE(StartApplication({}));
   Form_Draw->show();
   ASSERT_TRUE(TakeKeyboard(Form_Draw));
-  QStringList faults, failed;
+  QStringList faults;
   int tried = 0, windows = 0;
   const std::pair<const char*, std::function<void()>> modals[] = {
       {"TForm_Edit_Company", [] { Form_Welcome->EditCompanyClick(); }},
@@ -837,14 +853,10 @@ TEST_F(LayoutTest, TheKeyboardChoosesWhatTheMouseChooses) {
     faults << KeyboardChoiceFaults(Form_Draw, name, tried);
   }
   faults.removeDuplicates();
-  // The data check boxes that lose their first tick are said, not failed, until they are mended.
-  QStringList left;
-  for (const QString& fault : std::as_const(faults)) (fault.contains(QLatin1String(": left: ")) ? left : failed) << fault;
-  if (!left.isEmpty()) std::cout << "[ CHOICE   ] left: " << left.join(QStringLiteral("; ")).toStdString() << std::endl;
-  for (const QString& fault : std::as_const(failed)) ADD_FAILURE() << fault.toStdString();
+  for (const QString& fault : std::as_const(faults)) ADD_FAILURE() << fault.toStdString();
   EXPECT_GT(tried, 10) << "controls to choose in were found";
-  std::cout << "[ CHOICE   ] " << windows << " windows and pages, " << tried << " controls to choose in, " << failed.size()
-            << " faults, " << left.size() << " left" << std::endl;
+  std::cout << "[ CHOICE   ] " << windows << " windows and pages, " << tried << " controls to choose in, " << faults.size()
+            << " faults" << std::endl;
 }
 
 // ---- Hints over dialogs ------------------------------------------------------------------------
