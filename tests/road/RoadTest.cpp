@@ -1031,8 +1031,7 @@ class Road : public qvtest::RoadFixture {
     const QPoint crossAt = cross->mapToGlobal(cross->rect().center());
     press(cross, cross->rect().center());
     ASSERT_TRUE(QTest::qWaitFor([] { return Form_Piping_Recommendation.isNull(); }, qvtest::kWaitCeilingMs));
-    ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(crossAt.x()),
-                         QString::number(crossAt.y()), QStringLiteral("click"), QStringLiteral("1")}));
+    ASSERT_TRUE(qvtest::XClickAt(crossAt));
     QTest::qWait(300);
     ASSERT_TRUE(drawingInView());
     press(page->AA_Drawing_Pipe, labelAt(places[0])->Bounds().center());
