@@ -217,6 +217,7 @@ class RoomLoadFromStepTest : public IndoorStepTest {
     whenDialog<TForm_selection_Load_Calculation>([ok](TForm_selection_Load_Calculation* d) {
       // 28 °C inside gives 35 °C outside: a temperature factor of 1.
       d->JvSpinEdit_Cooling_Indoor->setMaximum(30);
+      d->JvSpinEdit_Cooling_Outdoor->setMaximum(37);
       d->JvSpinEdit_Cooling_Indoor->setFocus();
       d->JvSpinEdit_Cooling_Indoor->selectAll();
       QTest::keyClicks(d->JvSpinEdit_Cooling_Indoor, "28");
