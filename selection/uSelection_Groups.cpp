@@ -320,8 +320,15 @@ TDataModule_Selection::TCombinationRating TDataModule_Selection::combinationCapa
   if (outdoor.isEmpty()) return TCombinationRating::NoMatch;
   // The calculation copy holds the line as it is now.
   MirrorCurrentLine();
-  if (!MatchCombination(kbmMemTable_Calc_Selection, groupId, nullptr, outdoor, 0, bit) || table->Eof())
-    return TCombinationRating::NoMatch;
+  {
+    // Every line of the grouping counts, whatever product line or grouping a page shows: a
+    // reload made while another one is shown rates the line as the first load did.
+    TMemTable* calc = kbmMemTable_Calc_Selection;
+    const TBookmarkKeeper calcPosition(calc);
+    const TFilterKeeper calcFilter(calc);
+    if (calc->Filtered()) calc->SetFiltered(false);
+    if (!MatchCombination(calc, groupId, nullptr, outdoor, 0, bit) || table->Eof()) return TCombinationRating::NoMatch;
+  }
   // A line written before combinations carried their group fits any group of its combination.
   const int combinationGroup = fieldInt(memT, "IS_COMBINATION_GROUP");
   QString fields = QStringLiteral("OU_CODE;CB_COMB;CB_COMB_SUB;IU_CODE;CB_IU_POWER_MODE");

@@ -395,4 +395,52 @@ TEST_F(IndoorStepTest, TheCombinationRatesAPackagedLineOnlyWhenAskedFor) {
   }
 }
 
+
+// A multi-split line keeps its combination's rating when the lines are read again while another
+// product line is shown: here a grouped room of that line loses a unit and its grouping is reset.
+TEST_F(IndoorStepTest, AReloadUnderAnotherProductLineKeepsTheCombinationsRating) {
+  enter(2, 1 | 8,
+        {"INSERT INTO GROUPS (GR_ID, GR_SHORT_NAME, GR_OU_CODE, GR_SORT_ORDER, GR_CALCULATED) "
+         "VALUES (3, 'Flat A', 'RVO-40VUQ2', 1, 1)",
+         "INSERT INTO GROUPS (GR_ID, GR_SHORT_NAME, GR_OU_CODE, GR_SORT_ORDER, GR_CALCULATED) "
+         "VALUES (4, 'West', 'VRO-54KVL2', 2, 1)",
+         "INSERT INTO ROOM (RO_ID, SE_ID, RO_SHORT_NAME, RO_NUMBER_OF_IU) VALUES (6, 1, 'Living A', 2)",
+         "INSERT INTO ROOM (RO_ID, SE_ID, RO_SHORT_NAME, RO_NUMBER_OF_IU) VALUES (7, 1, 'Office', 2)",
+         "INSERT INTO INDOOR_UNIT_SELECTION (IS_ID, RO_ID, GR_ID, IS_IU_TYPE, IS_TECHNOLOGY_CATEGORY, IS_IU_CODE, "
+         "IS_POWER_MODE, IS_COMBINATION_GROUP) VALUES (61, 6, 3, 'VUM1', 'MULTI', 'RAI-20VUM1ZB1', 2, 1)",
+         "INSERT INTO INDOOR_UNIT_SELECTION (IS_ID, RO_ID, GR_ID, IS_IU_TYPE, IS_TECHNOLOGY_CATEGORY, IS_IU_CODE, "
+         "IS_POWER_MODE, IS_COMBINATION_GROUP) VALUES (62, 6, 3, 'VUM1', 'MULTI', 'RAI-20VUM1ZB1', 2, 1)",
+         "INSERT INTO INDOOR_UNIT_SELECTION (IS_ID, RO_ID, GR_ID, IS_TECHNOLOGY_CATEGORY, IS_IU_TYPE, IS_IU_CODE, "
+         "IS_POWER_MODE) VALUES (71, 7, 4, 'VRF2PKVL', 'QJX', 'QJX-2.0KVL3', 2)",
+         "INSERT INTO INDOOR_UNIT_SELECTION (IS_ID, RO_ID, GR_ID, IS_TECHNOLOGY_CATEGORY, IS_IU_TYPE, IS_IU_CODE, "
+         "IS_POWER_MODE) VALUES (72, 7, 4, 'VRF2PKVL', 'QJX', 'QJX-2.0KVL3', 2)",
+         "SET GENERATOR ROOM_ID TO 10", "SET GENERATOR INDOOR_UNIT_SELECTION_ID TO 100",
+         "SET GENERATOR GROUPS_ID TO 10"});
+  // The capacities of the multi-split lines as the grid shows them, each line's pair.
+  const auto multiSplitCapacities = [this] {
+    QStringList shown;
+    TMemTable* m = lines();
+    for (m->First(); !m->Eof(); m->Next())
+      shown << m->FieldByName("iu_nominal_cooling_capacity")->DisplayText() + '/' +
+                   m->FieldByName("iu_nominal_heating_capacity")->DisplayText();
+    return shown;
+  };
+  const QStringList rated{"2.3/2.5", "2.3/2.5"};  // the two-unit combination's row, not the catalogue's 2.2
+  ASSERT_EQ(lines()->FieldByName("FI_TCS")->AsInteger(), 1) << "the step opens on the first product line";
+  next();
+  ASSERT_EQ(lines()->FieldByName("FI_TCS")->AsInteger(), 8);
+  EXPECT_EQ(multiSplitCapacities(), rated) << "first visit";
+  previous();
+  ASSERT_TRUE(lines()->Locate("IS_ID", 71));
+  const int before = dialogs.size();
+  typeInto("RO_NUMBER_OF_IU", "1");
+  ASSERT_TRUE(dialogsSince(before).value(0).contains("is affected to at least one grouping"))
+      << dialogsSince(before).join('|').toStdString();
+  ASSERT_EQ(storedLines(7), 1);
+  next();
+  ASSERT_EQ(lines()->FieldByName("FI_TCS")->AsInteger(), 8) << dialogsSince(before).join('|').toStdString();
+  EXPECT_EQ(multiSplitCapacities(), rated) << "after the reload";
+}
+
 }  // namespace
+
