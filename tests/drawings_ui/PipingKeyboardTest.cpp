@@ -28,6 +28,7 @@
 #include "tests/drawings/DrawingDocumentFixture.h"
 #include "tests/support/MessageDialogAnswerer.h"
 #include "tests/support/UserGestures.h"
+#include "tests/drawings_ui/PipingView.h"
 
 namespace qvtest {
 namespace {
@@ -212,9 +213,7 @@ TEST_F(PipingKeyboardTest, AClickAfterAPopupClosesOpensTheLabelsEditor) {
                     "(scripts/on-desktop)";
   // A click at a point of the screen, on whatever is there, with the X server's own click.
   const auto clickAtScreen = [](QPoint global) {
-    ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(global.x()),
-                                                            QString::number(global.y()), QStringLiteral("click"), QStringLiteral("1")}),
-              0);
+    ASSERT_TRUE(qvtest::XClickAt(global));
     QTest::qWait(200);  // a hand's pace between two clicks
   };
   const auto clickOn = [&](QWidget* widget, QPoint at) { clickAtScreen(widget->mapToGlobal(at)); };
@@ -222,13 +221,7 @@ TEST_F(PipingKeyboardTest, AClickAfterAPopupClosesOpensTheLabelsEditor) {
   ASSERT_TRUE(page);
   settle(page);
   // The part of the sheet shown holds some of the drawing.
-  const auto drawingInView = [page] {
-    QWidget* viewport = page->ScrollBox_Drawing->viewport();
-    const QRect shown(page->AA_Drawing_Pipe->mapFrom(viewport, QPoint(0, 0)), viewport->size());
-    for (TAA_CellObject* c : page->AA_Drawing_Pipe->Cells())
-      if (shown.intersects(c->Bounds())) return true;
-    return false;
-  };
+  const auto drawingInView = [page] { return qvtest::PipingDrawingInView(page); };
   ASSERT_TRUE(drawingInView());
   const std::pair<const char*, TAA_ButtonEx*> buttons[] = {
       {"recommendations", nullptr}, {"properties", page->AA_ButtonEx_Prop}, {"legend", page->AA_ButtonEx_Legend}};
@@ -302,13 +295,7 @@ TEST_F(PipingKeyboardTest, DrawingFitBringsTheDrawingBackWhereverTheViewWas) {
   TForm_Piping_Drawing* page = enteredPage();
   ASSERT_TRUE(page);
   settle(page);
-  const auto drawingInView = [page] {
-    QWidget* viewport = page->ScrollBox_Drawing->viewport();
-    const QRect shown(page->AA_Drawing_Pipe->mapFrom(viewport, QPoint(0, 0)), viewport->size());
-    for (TAA_CellObject* c : page->AA_Drawing_Pipe->Cells())
-      if (shown.intersects(c->Bounds())) return true;
-    return false;
-  };
+  const auto drawingInView = [page] { return qvtest::PipingDrawingInView(page); };
   ASSERT_TRUE(drawingInView());
   for (QAction* fit : {page->DrawingFit, page->AutoDrawingFit}) {
     SCOPED_TRACE(fit->text().toStdString());

@@ -100,7 +100,14 @@ using qvtest::AllPages;
 using qvtest::ClassOf;
 using qvtest::ReachableWindows;
 
-class LayoutTest : public qvtest::RoadFixture {};
+class LayoutTest : public qvtest::RoadFixture {
+ protected:
+  // A firm and its default user: the program starts on the welcome page without asking for them.
+  void AddFirmAndOwner() {
+    Exec("INSERT INTO COMPANY (CO_ID, CO_LONG_NAME) VALUES (1, 'Firm')");
+    Exec("INSERT INTO USERS (US_ID, US_NAME, US_DEFAULT_USER) VALUES (1, 'Owner', 1)");
+  }
+};
 
 // The dialogs the welcome page and the message facility open by the program's own action.
 const char* const kOpenedByTheProgram[] = {"TForm_Edit_Company", "TForm_Parameters", "TForm_Language", "TMessageForm"};
@@ -113,8 +120,7 @@ QStringList WindowClassesInCode() {
 }
 
 TEST_F(LayoutTest, EveryPageFitsItsFrameInEachLanguage) {
-  Exec("INSERT INTO COMPANY (CO_ID, CO_LONG_NAME) VALUES (1, 'Firm')");
-  Exec("INSERT INTO USERS (US_ID, US_NAME, US_DEFAULT_USER) VALUES (1, 'Owner', 1)");
+  AddFirmAndOwner();
   ASSERT_TRUE(StartApplication({}));
   Form_Draw->show();
   Form_Draw->activateWindow();
@@ -213,8 +219,7 @@ TEST_F(LayoutTest, EveryPageFitsItsFrameInEachLanguage) {
 // open as the program opens them; the popups and the other dialogs are made as their pages make
 // them. Says how many it opened in each language.
 TEST_F(LayoutTest, EveryDialogAndPopupShowsItsTextsWholeInEachLanguage) {
-  Exec("INSERT INTO COMPANY (CO_ID, CO_LONG_NAME) VALUES (1, 'Firm')");
-  Exec("INSERT INTO USERS (US_ID, US_NAME, US_DEFAULT_USER) VALUES (1, 'Owner', 1)");
+  AddFirmAndOwner();
   ASSERT_TRUE(StartApplication({}));
   Form_Draw->show();
   ASSERT_EQ(Form_Draw->CurrentPage.data(), static_cast<TForm_Main*>(Form_Welcome.data()));
@@ -281,8 +286,7 @@ TEST_F(LayoutTest, EveryDialogAndPopupShowsItsTextsWholeInEachLanguage) {
 // made on the dialog, popup and message bases, is shown in the three languages; a class no check
 // opens fails here.
 TEST_F(LayoutTest, TheChecksOpenEveryWindowClassOfTheCode) {
-  Exec("INSERT INTO COMPANY (CO_ID, CO_LONG_NAME) VALUES (1, 'Firm')");
-  Exec("INSERT INTO USERS (US_ID, US_NAME, US_DEFAULT_USER) VALUES (1, 'Owner', 1)");
+  AddFirmAndOwner();
   ASSERT_TRUE(StartApplication({}));
   Form_Draw->show();
   Form_Welcome->NewProjectClick();
@@ -577,8 +581,7 @@ QStringList EnterFaults(const DialogSession& session, const QString& name, const
 // leaves every grid (Ctrl+Tab), and Escape cancels a dialog wherever the keyboard is. Says how
 // many windows and controls it walked.
 TEST_F(LayoutTest, TheKeyboardWalksEveryWindow) {
-  Exec("INSERT INTO COMPANY (CO_ID, CO_LONG_NAME) VALUES (1, 'Firm')");
-  Exec("INSERT INTO USERS (US_ID, US_NAME, US_DEFAULT_USER) VALUES (1, 'Owner', 1)");
+  AddFirmAndOwner();
   ASSERT_TRUE(StartApplication({}));
   Form_Draw->show();
   Form_Draw->activateWindow();
@@ -814,8 +817,7 @@ QStringList KeyboardChoiceFaults(QWidget* window, const QString& name, int& trie
 // Everything the mouse chooses in the windows and pages of the inventory, the keyboard chooses
 // too. Says how many controls it tried.
 TEST_F(LayoutTest, TheKeyboardChoosesWhatTheMouseChooses) {
-  Exec("INSERT INTO COMPANY (CO_ID, CO_LONG_NAME) VALUES (1, 'Firm')");
-  Exec("INSERT INTO USERS (US_ID, US_NAME, US_DEFAULT_USER) VALUES (1, 'Owner', 1)");
+  AddFirmAndOwner();
   ASSERT_TRUE(StartApplication({}));
   Form_Draw->show();
   ASSERT_TRUE(TakeKeyboard(Form_Draw));
@@ -882,8 +884,7 @@ void ShowHintsOnThePage() {
 // No hint of the page stays over any dialog: neither one shown before the dialog opened nor one
 // the page shows while it is open. Says how many dialogs it opened.
 TEST_F(LayoutTest, NoHintStaysOverADialog) {
-  Exec("INSERT INTO COMPANY (CO_ID, CO_LONG_NAME) VALUES (1, 'Firm')");
-  Exec("INSERT INTO USERS (US_ID, US_NAME, US_DEFAULT_USER) VALUES (1, 'Owner', 1)");
+  AddFirmAndOwner();
   ASSERT_TRUE(StartApplication({}));
   Form_Draw->show();
   ASSERT_TRUE(TakeKeyboard(Form_Draw));
@@ -1029,8 +1030,7 @@ QStringList WheelFaults(QWidget* window, const QString& name, int& found, int& s
 // Every view of every window and page the inventory finds scrolls with the wheel turned over it,
 // as on any desktop. Says how many views it found and how many had anything to scroll.
 TEST_F(LayoutTest, TheWheelScrollsEveryView) {
-  Exec("INSERT INTO COMPANY (CO_ID, CO_LONG_NAME) VALUES (1, 'Firm')");
-  Exec("INSERT INTO USERS (US_ID, US_NAME, US_DEFAULT_USER) VALUES (1, 'Owner', 1)");
+  AddFirmAndOwner();
   ASSERT_TRUE(StartApplication({}));
   Form_Draw->show();
   Form_Draw->activateWindow();
@@ -1079,8 +1079,7 @@ TEST_F(LayoutTest, TheWheelScrollsEveryView) {
 // No data grid of the program's pages and dialogs shows the indicator column: the columns have
 // the grid's whole width.
 TEST_F(LayoutTest, NoGridOfThePagesAndDialogsShowsTheIndicatorColumn) {
-  Exec("INSERT INTO COMPANY (CO_ID, CO_LONG_NAME) VALUES (1, 'Firm')");
-  Exec("INSERT INTO USERS (US_ID, US_NAME, US_DEFAULT_USER) VALUES (1, 'Owner', 1)");
+  AddFirmAndOwner();
   ASSERT_TRUE(StartApplication({}));
   auto check = [](QWidget* window, const QString& name) {
     const QList<TAA_DBGrid*> grids = window->findChildren<TAA_DBGrid*>();
@@ -1114,8 +1113,7 @@ TEST_F(LayoutTest, NoGridOfThePagesAndDialogsShowsTheIndicatorColumn) {
 // title broken over two lines, a printed caption longer than its place, a caption below the
 // readable size, a control over the skin's logo, and a window of the program over NEXT, over a button of the page or over a grid's rows.
 TEST_F(LayoutTest, TheCheckFindsEachKindOfFault) {
-  Exec("INSERT INTO COMPANY (CO_ID, CO_LONG_NAME) VALUES (1, 'Firm')");
-  Exec("INSERT INTO USERS (US_ID, US_NAME, US_DEFAULT_USER) VALUES (1, 'Owner', 1)");
+  AddFirmAndOwner();
   ASSERT_TRUE(StartApplication({}));
   Form_Draw->show();
   Form_Draw->activateWindow();
@@ -1242,8 +1240,7 @@ TEST_F(LayoutTest, TheCheckFindsEachKindOfFault) {
 // drawing and of its print button, however long its link, and so does each popup the toolbar
 // opens.
 TEST_F(LayoutTest, TheControlDrawingsPopupsKeepOffItsButtons) {
-  Exec("INSERT INTO COMPANY (CO_ID, CO_LONG_NAME) VALUES (1, 'Firm')");
-  Exec("INSERT INTO USERS (US_ID, US_NAME, US_DEFAULT_USER) VALUES (1, 'Owner', 1)");
+  AddFirmAndOwner();
   ASSERT_TRUE(StartApplication({}));
   Form_Draw->show();
   Form_Draw->activateWindow();

@@ -119,6 +119,7 @@
 #include "tests/road/RoadFixture.h"
 #include "tests/support/GridClicks.h"
 #include "tests/support/UserGestures.h"
+#include "tests/drawings_ui/PipingView.h"
 #include "tests/support/PdfTools.h"
 #include "tests/support/ProgramFolders.h"
 #include "app/pages/uForm_Open_Project.h"
@@ -1011,13 +1012,7 @@ class Road : public qvtest::RoadFixture {
     // The recommendations closed with their cross, a click where the cross was (the window's
     // frame once the popup is gone), then a click on a length label: its editor opens, the
     // figure typed and Tab store it, and the view stays on the drawing.
-    const auto drawingInView = [page] {
-      QWidget* viewport = page->ScrollBox_Drawing->viewport();
-      const QRect shown(page->AA_Drawing_Pipe->mapFrom(viewport, QPoint(0, 0)), viewport->size());
-      for (TAA_CellObject* c : page->AA_Drawing_Pipe->Cells())
-        if (shown.intersects(c->Bounds())) return true;
-      return false;
-    };
+    const auto drawingInView = [page] { return qvtest::PipingDrawingInView(page); };
     // The properties button shows the recommendations with the properties (a first press closes
     // properties left open).
     if (!Form_Piping_Recommendation && Form_Piping_Drawing_Properties) press(page->AA_ButtonEx_Prop, page->AA_ButtonEx_Prop->rect().center());
