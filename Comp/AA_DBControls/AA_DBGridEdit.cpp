@@ -118,6 +118,12 @@ void TDBGridInplaceEdit::DropDown() {
 
 // Wide enough for every row's text, as a pick list is; kept on the screen. Rows that change while
 // the list is open (their texts follow a recalculation) widen it again.
+void TDBGridInplaceEdit::RowsMayHaveChanged() {
+  if (ActiveList() != dataList_ || !ListVisible()) return;
+  dataList_->viewport()->update();
+  FitListToRows();
+}
+
 void TDBGridInplaceEdit::FitListToRows() {
   if (ActiveList() != dataList_ || !ListVisible()) return;
   QRect place = dataList_->geometry();

@@ -31,6 +31,8 @@ class TDBGridInplaceEdit : public TInplaceEditList {
   void LoadCellValue() override;
   void DropDown() override;
   void FitListToRows();
+  // The rows of the open list may read otherwise: drawn again, the list widened for a longer one.
+  void RowsMayHaveChanged();
   void CloseUp(bool accept) override;
   void RaiseEditButtonClick() override;
   bool IsPictureLookupFound() const override;

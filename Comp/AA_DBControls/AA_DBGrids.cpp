@@ -938,6 +938,13 @@ void TAA_CustomDBGrid::DataChanged() {
   UpdateActive();
   InvalidateEditor();
   InvalidateGrid();
+  ListRowsFollowRecord();
+}
+
+// An open list's rows may read the current record (their texts name what the line needs): they
+// are drawn again and the list widens for a row that grew.
+void TAA_CustomDBGrid::ListRowsFollowRecord() {
+  if (auto* edit = dynamic_cast<TDBGridInplaceEdit*>(Editor()); edit && edit->ListVisible()) edit->RowsMayHaveChanged();
 }
 
 void TAA_CustomDBGrid::Scroll(int distance) {
@@ -976,7 +983,7 @@ void TAA_CustomDBGrid::RecordChanged(TField* field) {
   }
   TField* cur = GetSelectedField();
   if (cur && (!field || field == cur) && Editor() && Editor()->isVisible() && cur->Text() != editText_)
-    InvalidateEditor();
+    InvalidateEditor();  ListRowsFollowRecord();
 }
 
 void TAA_CustomDBGrid::UpdateData() {

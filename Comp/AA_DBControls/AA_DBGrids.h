@@ -378,6 +378,7 @@ class TAA_CustomDBGrid : public TAA_CustomGrid {
   void UpdateData();
   void LinkActive(bool active);
   void DataChanged();
+  void ListRowsFollowRecord();
   void ClearSelection();
   bool AcquireLayoutLock();
   void EndLayout();
