@@ -337,8 +337,8 @@ TEST_F(IndoorStepTest, ARangeNameLongerThanItsCellShowsWholeInTheEditorsHint) {
     if (name.isEmpty()) continue;  // every name of this language fits
     ++cut;
     QToolTip::hideText();
-    QTest::mouseMove(editor, editor->rect().center() + QPoint(-5, 0));
-    QTest::mouseMove(editor, editor->rect().center());
+    qvtest::UserHover(editor, editor->rect().center() + QPoint(-5, 0));
+    qvtest::UserHover(editor);
     EXPECT_TRUE(QTest::qWaitFor([&] { return QToolTip::isVisible() && QToolTip::text() == name; }, qvtest::kWaitCeilingMs))
         << "hint: \"" << QToolTip::text().toStdString() << "\" for \"" << name.toStdString() << "\"";
     QToolTip::hideText();
@@ -350,8 +350,8 @@ TEST_F(IndoorStepTest, ARangeNameLongerThanItsCellShowsWholeInTheEditorsHint) {
   auto* editor = qobject_cast<TInplaceEdit*>(grid()->Editor());
   ASSERT_TRUE(editor && editor->isVisible());
   ASSERT_FALSE(editor->text().isEmpty());
-  QTest::mouseMove(editor, editor->rect().center() + QPoint(-5, 0));
-  QTest::mouseMove(editor, editor->rect().center());
+  qvtest::UserHover(editor, editor->rect().center() + QPoint(-5, 0));
+  qvtest::UserHover(editor);
   // The grid may have no hint of its own: nothing shows then.
   (void)QTest::qWaitFor([] { return QToolTip::isVisible(); }, 2000);
   EXPECT_NE(QToolTip::text(), editor->text());

@@ -47,6 +47,15 @@ inline void PostedUserClick(QWidget* widget, QPoint at = {}) {
                                                         Qt::NoModifier));
 }
 
+// The pointer moved onto the widget's place (its centre by default), through its window as a hand
+// moves it: the widget gets the move, and a hint when the pointer rests. QTest::mouseMove on a widget
+// warps the real pointer instead, whose moves a desktop delivers late and merges, and drops when they
+// end where the pointer already was.
+inline void UserHover(QWidget* widget, QPoint at = {}) {
+  QWindow* window = GestureWindow(widget);
+  QTest::mouseMove(window, GesturePoint(widget, at));
+}
+
 // A double click: press, release, press (with the double click), release.
 inline void UserDoubleClick(QWidget* widget, QPoint at = {}) {
   QWindow* window = GestureWindow(widget);
