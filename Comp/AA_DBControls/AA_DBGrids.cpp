@@ -983,7 +983,8 @@ void TAA_CustomDBGrid::RecordChanged(TField* field) {
   }
   TField* cur = GetSelectedField();
   if (cur && (!field || field == cur) && Editor() && Editor()->isVisible() && cur->Text() != editText_)
-    InvalidateEditor();  ListRowsFollowRecord();
+    InvalidateEditor();
+  ListRowsFollowRecord();
 }
 
 void TAA_CustomDBGrid::UpdateData() {
