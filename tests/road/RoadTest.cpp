@@ -20,6 +20,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
+#include <QPointer>
 #include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -1019,9 +1020,14 @@ class Road : public qvtest::RoadFixture {
     if (!Form_Piping_Recommendation) press(page->AA_ButtonEx_Prop, page->AA_ButtonEx_Prop->rect().center());
     ASSERT_TRUE(QTest::qWaitFor([] { return Form_Piping_Recommendation && Form_Piping_Recommendation->isVisible(); },
                                 qvtest::kWaitCeilingMs));
+    // The others first, each held by a guard: a popup closed by its cross is freed, and so may be
+    // another that goes with it.
+    QList<QPointer<TForm_Ancestor_Popup>> others;
     for (QWidget* top : QApplication::topLevelWidgets())
-      if (top != Form_Piping_Recommendation.data() && top->isVisible() && qobject_cast<TForm_Ancestor_Popup*>(top))
-        press(static_cast<TForm_Ancestor_Popup*>(top)->CaptionButton_Close, static_cast<TForm_Ancestor_Popup*>(top)->CaptionButton_Close->rect().center());
+      if (auto* popup = qobject_cast<TForm_Ancestor_Popup*>(top); popup && popup != Form_Piping_Recommendation.data() && popup->isVisible())
+        others << popup;
+    for (const QPointer<TForm_Ancestor_Popup>& popup : others)
+      if (popup && popup->isVisible()) press(popup->CaptionButton_Close, popup->CaptionButton_Close->rect().center());
     QWidget* cross = Form_Piping_Recommendation->CaptionButton_Close;
     const QPoint crossAt = cross->mapToGlobal(cross->rect().center());
     press(cross, cross->rect().center());
