@@ -105,12 +105,13 @@ void TDBGridInplaceEdit::DropDown() {
       pickListLoaded_ = true;
       SetDropDownRows(column->DropDownRows);
     }
-    if (column->AA_DropDownWidth > 0)
-      SetDropDownWidth(column->AA_DropDownWidth);
-    else if (column->AA_DropDownWidth == -1)
-      SetDropDownWidth(width() + ButtonWidth());
-    else
-      SetDropDownWidth(0);
+    int chosen = column->AA_DropDownWidth > 0    ? column->AA_DropDownWidth
+                 : column->AA_DropDownWidth == -1 ? width() + ButtonWidth()
+                                                   : 0;
+    // Opened at its rows' width: a list shown narrower and widened at once can be put back to its
+    // first size by the window system's late answer to the showing.
+    if (ActiveList() == dataList_) chosen = std::max(chosen > 0 ? chosen : width(), dataList_->WidthShowingRows());
+    SetDropDownWidth(chosen);
   }
   TInplaceEditList::DropDown();
   FitListToRows();

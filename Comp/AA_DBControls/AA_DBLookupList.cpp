@@ -472,7 +472,9 @@ int TAA_JvDBLookupList::WidthShowingRows() {
   const bool wasMeasuring = std::exchange(measuringRows_, true);
   const auto done = qScopeGuard([this, wasMeasuring] { measuringRows_ = wasMeasuring; });
   const QFontMetrics fm(font());
-  const int frame = width() - viewport()->width();
+  // The frame and the bar beside the rows (always shown); a list not yet shown has not laid its
+  // rows' area out.
+  const int frame = 2 * frameWidth() + verticalScrollBar()->sizeHint().width();
   int widest = 0;
   // As paintEvent and PaintItemText lay the current row out.
   const auto measure = [&] {

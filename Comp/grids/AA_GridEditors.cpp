@@ -529,7 +529,14 @@ void TInplaceEditList::PlaceList(QWidget* list, int width, int height) {
   const int screenBottom = screen ? screen->geometry().bottom() + 1 : INT_MAX;
   int y = cellBottom.y();
   if (y + height > screenBottom) y = cellTop.y() - height;
-  list->setGeometry(cellBottom.x(), y, width, height);
+  // A list wider than the room right of the cell keeps on the screen.
+  int x = cellBottom.x();
+  if (screen) {
+    const QRect area = screen->availableGeometry();
+    width = std::min(width, area.width());
+    if (x + width > area.right() + 1) x = area.right() + 1 - width;
+  }
+  list->setGeometry(x, y, width, height);
   list->show();
 }
 

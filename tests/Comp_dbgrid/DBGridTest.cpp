@@ -644,6 +644,38 @@ TEST_F(GridTest, AnOpenListWidensForARowThatGrows) {
   Key(Qt::Key_Escape);
 }
 
+// A list whose rows are wider than its column opens at their width: a window shown narrower and
+// widened at once may be put back to its first size by the window system's late reply.
+TEST_F(GridTest, AListOpensAtItsRowsWidth) {
+  Make();
+  const QString longName = QStringLiteral("Wall unit with heat recovery");
+  ASSERT_TRUE(t.types.Locate("CODE", QStringLiteral("B")));
+  t.types.Edit();
+  t.types.FieldByName("NAME")->SetAsString(longName);
+  t.types.Post();
+  GoToCell("TYPE_NAME", 1);
+  Key(Qt::Key_F2);
+  auto* editor = qobject_cast<TDBGridInplaceEdit*>(grid->Editor());
+  ASSERT_TRUE(editor && editor->isVisible());
+  auto* list = editor->LookupList();
+  ASSERT_TRUE(list);
+  struct ShownWidth : QObject {
+    int width = -1;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+      if (event->type() == QEvent::Show) width = static_cast<QWidget*>(watched)->width();
+      return false;
+    }
+  } shown;
+  list->installEventFilter(&shown);
+  Key(Qt::Key_Down, Qt::AltModifier);
+  ASSERT_TRUE(editor->ListVisible());
+  ASSERT_GT(QFontMetrics(list->font()).horizontalAdvance(longName) + 2, editor->width());
+  EXPECT_EQ(shown.width, list->width());
+  list->removeEventFilter(&shown);
+  EXPECT_LE(QFontMetrics(list->font()).horizontalAdvance(longName) + 2, list->viewport()->width());
+  Key(Qt::Key_Escape);
+}
+
 TEST_F(GridTest, DropDownWidthFollowsTheColumnSetting) {
   Make();
   TColumn* c = ColumnByFieldName(grid, "TYPE_NAME");
