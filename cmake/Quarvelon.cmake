@@ -275,11 +275,9 @@ function(qv_desktop_test name)
   cmake_parse_arguments(PARSE_ARGV 1 _A "" "" "COMMAND")
   list(POP_FRONT _A_COMMAND program)
   add_test(NAME ${name} COMMAND ${CMAKE_SOURCE_DIR}/scripts/on-desktop $<TARGET_FILE:${program}> ${_A_COMMAND})
-  # Each desktop has its own display and window manager and could run beside the others; they run
-  # one at a time while the road's range list depends on when the line's loads are stored (see
-  # scripts/test).
+  # Each desktop has its own display and window manager: they run side by side, with the others.
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "QV_SOURCE_DIR=${CMAKE_SOURCE_DIR}" TIMEOUT 900
-                       LABELS desktop SKIP_RETURN_CODE 77 RESOURCE_LOCK qv_desktop)
+                       LABELS desktop SKIP_RETURN_CODE 77)
   qv_test_takes_masters(${name})
 endfunction()
 
