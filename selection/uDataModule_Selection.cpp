@@ -181,10 +181,12 @@ TDataModule_Selection::TDataModule_Selection(QObject* owner, bool create) : TDat
 
   // Groupings reached through the selection's lines. Blobs rule out DISTINCT on the groupings,
   // so the distinct keys come first, from the selection's rooms: a test of every grouping stored
-  // (EXISTS) costs in proportion to all projects, and is run again at each reopening.
+  // (EXISTS) costs in proportion to all projects, and is run again at each reopening. The rooms
+  // lead the join ("+ 0" leaves the engine no index from a line to its room): a database made by
+  // the scripts has no index statistics, and the engine then walked every project's lines.
   const QString groupColumns = QStringLiteral("G.") + kGroupColumns.join(QStringLiteral(", G."));
   const QString selectionGroups = QStringLiteral(
-      "(SELECT DISTINCT I.GR_ID, R.SE_ID FROM ROOM R JOIN INDOOR_UNIT_SELECTION I ON I.RO_ID = R.RO_ID "
+      "(SELECT DISTINCT I.GR_ID, R.SE_ID FROM ROOM R JOIN INDOOR_UNIT_SELECTION I ON I.RO_ID = R.RO_ID + 0 "
       "WHERE R.SE_ID = :SE_ID AND I.GR_ID IS NOT NULL) K JOIN GROUPS G ON G.GR_ID = K.GR_ID");
   IBQ_Groups = makeUserQuery("IBQ_Groups", QStringLiteral("SELECT %1, K.SE_ID FROM %2 ORDER BY G.GR_SORT_ORDER, G.GR_ID")
                                                .arg(groupColumns, selectionGroups));

@@ -550,8 +550,9 @@ bool TDataModule_Selection::HasGroups(int kind, const TSelectedRows* selected, i
   switch (kind) {
     case 0: {
       if (!IBQ_Selection->Active() || IBQ_Selection->IsEmpty()) return false;
+      // The selection's rooms lead, not every project's lines (see IBQ_Groups).
       TSqlStatement st(QStringLiteral("SELECT COUNT(DISTINCT G.GR_ID) FROM GROUPS G JOIN INDOOR_UNIT_SELECTION IUS ON "
-                                      "IUS.GR_ID = G.GR_ID JOIN ROOM R ON R.RO_ID = IUS.RO_ID WHERE R.SE_ID = :SE_ID"));
+                                      "IUS.GR_ID = G.GR_ID JOIN ROOM R ON R.RO_ID + 0 = IUS.RO_ID WHERE R.SE_ID = :SE_ID"));
       st.Bind(QStringLiteral("SE_ID"), IBQ_Selection->FieldByName(QStringLiteral("SE_ID"))->AsInteger());
       return count(st.Append(TechnologyCondition(bit)));
     }
@@ -687,8 +688,9 @@ bool TDataModule_Selection::FindUnfinishedGroup() {
   if (IBQ_Room->Active() && IBQ_IU_Selection->Active() && !roomOfGroup.isEmpty()) {
     TQ_User q;
     q.SetTransaction(DataModule_Main->IBTransaction_User);
+    // The selection's rooms lead, not every project's lines (see IBQ_Groups).
     q.SQL().SetText(QStringLiteral("SELECT IUS.RO_ID, IUS.GR_ID, IUS.IS_RCS_GROUP, IUS.IS_SS_CODE FROM "
-                                   "INDOOR_UNIT_SELECTION IUS JOIN ROOM R ON R.RO_ID = IUS.RO_ID WHERE R.SE_ID = "
+                                   "INDOOR_UNIT_SELECTION IUS JOIN ROOM R ON R.RO_ID + 0 = IUS.RO_ID WHERE R.SE_ID = "
                                    ":SE_ID AND IUS.GR_ID IS NOT NULL ORDER BY IUS.RO_ID, IUS.IS_ID"));
     q.ParamByName(QStringLiteral("SE_ID")).SetAsInteger(fieldInt(IBQ_Selection, "SE_ID"));
     q.Open();

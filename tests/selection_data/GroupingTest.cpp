@@ -6,6 +6,8 @@
 #include <QLocale>
 #include <QScopeGuard>
 
+#include <functional>
+
 #include "app/uTextOr.h"
 #include "drawings/core/uDrawingItemsOfLine.h"
 #include "platform/data/TField.h"
@@ -478,6 +480,54 @@ TEST_F(GroupingTest, UnitTotalsAreHorsePowersOnEveryLine) {
       sel->CurrentTechnology = bit;
       EXPECT_EQ(sel->UnitTotals().Unit, horsePower) << "line " << bit << ", language " << language;
     }
+  }
+}
+
+// Rows this connection's engine has read in sequence so far (a table walked whole rather than
+// reached through an index), read in a transaction of its own.
+qint64 sequentialReads(TIBDatabase* db) {
+  TIBTransaction read(db);
+  TIBSQL q(db);
+  q.SetTransaction(&read);
+  q.SetSQL(QStringLiteral("SELECT R.MON$RECORD_SEQ_READS FROM MON$ATTACHMENTS A JOIN MON$RECORD_STATS R ON "
+                          "R.MON$STAT_ID = A.MON$STAT_ID WHERE A.MON$ATTACHMENT_ID = CURRENT_CONNECTION"));
+  read.StartTransaction();
+  q.ExecQuery();
+  const qint64 rows = q.Fields(0).AsInt64();
+  q.Close();
+  read.Commit();
+  return rows;
+}
+
+// The selection's groupings, and the questions NEXT of the groupings step asks about them, reach
+// the lines through the selection's rooms: a database made by the scripts has no index
+// statistics, and a join the engine was left to order walked every project's lines instead.
+TEST_F(GroupingTest, TheGroupingsAreReadThroughTheSelectionsRoomsNotEveryProjectsLines) {
+  // The other project as large as a real one: the engine weighs a table by its pages.
+  Exec(userPath, {"EXECUTE BLOCK AS DECLARE R INTEGER = 1000; DECLARE L INTEGER; BEGIN WHILE (R < 1300) DO BEGIN "
+                  "INSERT INTO ROOM (RO_ID, SE_ID, RO_SHORT_NAME, RO_NUMBER_OF_IU) VALUES (:R, 2, 'Floor', 10); "
+                  "L = 0; WHILE (L < 10) DO BEGIN INSERT INTO INDOOR_UNIT_SELECTION (IS_ID, RO_ID, GR_ID, "
+                  "IS_TECHNOLOGY_CATEGORY, IS_IU_CODE) VALUES (:R * 10 + :L, :R, 9, 'VRF2PKVL', 'QJX-1.0KVL3'); "
+                  "L = L + 1; END R = R + 1; END END"});
+  LoadSelection();
+  TIBDatabase* db = dm->IBDatabase_User;
+  // The count's own reading of the monitoring tables, measured as it is then made.
+  const qint64 before = sequentialReads(db);
+  const qint64 own = sequentialReads(db) - before;
+  const struct {
+    const char* name;
+    std::function<void()> run;
+  } cases[] = {
+      {"the groupings reopened", [this] { sel->RefreshGroups(); }},
+      {"their look-up reopened", [this] { sel->RefreshGroupLookup(); }},
+      {"an unfinished grouping sought", [this] { EXPECT_TRUE(sel->FindUnfinishedGroup()); }},
+      {"whether the selection has groupings", [this] { EXPECT_TRUE(sel->HasGroups(0, nullptr, 0, 1)); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const qint64 start = sequentialReads(db);
+    c.run();
+    EXPECT_EQ(sequentialReads(db) - start, own);
   }
 }
 
