@@ -136,6 +136,8 @@ void runBook(benchmark::State& state, int revisionId, const TBookOptions& option
       };
     const QString file = book.Run();
     state.PauseTiming();
+    if (qEnvironmentVariableIsSet("QV_BOOK_STEPS"))
+      std::fprintf(stderr, "%6lld ms  %s\n", clock.elapsed() - last, qPrintable(lastText));
     pages = PDFManager().CountPdfPages(file);
     if (!book.Failures.isEmpty())
       state.SkipWithError(qPrintable(book.Failures.join(u'\n')));
