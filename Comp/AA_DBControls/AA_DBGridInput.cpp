@@ -272,11 +272,13 @@ void TAA_CustomDBGrid::MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers s
     return;
   }
   // The second press of a double click comes before its double-click event here: the double
-  // click stands for both, so a check box flips once.
+  // click stands for both, so a check box flips once. Only on the current cell, where the double
+  // click acts: on another (the row moved between the presses), the press is a click of its own.
   const qint64 now = QDateTime::currentMSecsSinceEpoch();
   if (button == Qt::LeftButton) {
     const bool second = !pressAfterKeys_ && now - lastLeftPressMs_ < QApplication::doubleClickInterval() &&
-                        (QPoint(x, y) - lastLeftPressPos_).manhattanLength() < QApplication::startDragDistance();
+                        (QPoint(x, y) - lastLeftPressPos_).manhattanLength() < QApplication::startDragDistance() &&
+                        CellAtPoint(x, y) == TGridCoord{TAA_CustomGrid::CurrentColumn(), TAA_CustomGrid::CurrentRow()};
     lastLeftPressMs_ = second ? 0 : now;
     lastLeftPressPos_ = QPoint(x, y);
     if (second) return;

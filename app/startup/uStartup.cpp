@@ -11,6 +11,8 @@
 #include <QSessionManager>
 
 #include "Comp/AA_DBControls/AA_DBGrid.h"
+#include "Comp/ui/AA_ListTypeAhead.h"
+#include "Comp/ui/AA_NumberBoxes.h"
 #include "app/pages/uForm_Project.h"
 #include "app/pages/uForm_Welcome.h"
 #include "app/pages/uProjectPageServices.h"
@@ -427,6 +429,8 @@ bool StartApplication(const QStringList& arguments) {
   InstallQtTranslations();
 
   if (!dynamic_cast<THintStyle*>(QApplication::style())) QApplication::setStyle(new THintStyle);
+  InstallListTypeAhead();
+  InstallWholeNumberDoubleClick();
 
   if (!arguments.isEmpty() && !arguments.first().trimmed().isEmpty() && arguments.first() != u"debug")
     manager->DatabaseHost = arguments.first().trimmed();

@@ -214,6 +214,51 @@ TEST_F(CadDialog, QuantitiesTypedOverTheirCellsAreTheListsQuantities) {
   }
 }
 
+// A quantity typed over its cell is kept however the cell was reached, by a click or by the arrow
+// keys from the row above or below (a click there first, or a second click on it as the current
+// cell, which opens its editor, or a second click there once the list moved to another row in
+// between, which goes back to it), and however it is left: Tab, Shift+Tab or Enter.
+TEST_F(CadDialog, AQuantityReachedByClickOrArrowsIsKeptWhateverKeyLeavesIt) {
+  {
+    qvtest::ProgramFolders program(manager);
+    dialog->PrepareDialog();
+  }
+  dialog->FormResize();
+  dialog->show();
+  for (QWidget* w : dialog->FormControls())
+    if (ControlTag(w) != 2) w->show();
+  QApplication::setActiveWindow(dialog);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+  ASSERT_TRUE(qvtest::TimersFired({&dialog->Timer_SetFocus}));
+  TAA_DBGrid* units = dialog->AA_DBGrid_IU;
+  TMemTable* table = dialog->kbmMemTable_IU;
+  ASSERT_TRUE(table->Locate("FI_CODE", "QJX-1.5KVL3"));
+  const int row = table->RecNo();
+  ASSERT_GT(row, 1);
+  enum class Way { Click, ArrowDown, ArrowUp, ArrowDownFromItsEditor, ArrowUpFromItsEditor, ArrowDownAfterTheListMoved };
+  int typed = 4;
+  for (const Way way : {Way::Click, Way::ArrowDown, Way::ArrowUp, Way::ArrowDownFromItsEditor, Way::ArrowUpFromItsEditor,
+                        Way::ArrowDownAfterTheListMoved})
+    for (const auto& [key, modifiers] : std::initializer_list<std::pair<Qt::Key, Qt::KeyboardModifiers>>{
+             {Qt::Key_Tab, Qt::NoModifier}, {Qt::Key_Tab, Qt::ShiftModifier}, {Qt::Key_Return, Qt::NoModifier}}) {
+      SCOPED_TRACE(QStringLiteral("way %1, key %2 %3").arg(int(way)).arg(int(key)).arg(int(modifiers)).toStdString());
+      const bool down = way == Way::ArrowDown || way == Way::ArrowDownFromItsEditor || way == Way::ArrowDownAfterTheListMoved;
+      const bool twice = way != Way::Click && way != Way::ArrowDown && way != Way::ArrowUp;
+      const int from = way == Way::Click ? row : down ? row - 1 : row + 1;
+      table->SetRecNo(row);
+      for (int click = 0; click < (twice ? 2 : 1); ++click) {
+        if (click == 1 && way == Way::ArrowDownAfterTheListMoved) table->SetRecNo(row);
+        qvtest::UserClick(units->viewport(), qvtest::GridCellPoint(units, "FI_QUANTITY", from));
+      }
+      if (way != Way::Click) qvtest::UserWindowKey(units, down ? Qt::Key_Down : Qt::Key_Up);
+      ASSERT_EQ(table->RecNo(), row);
+      ++typed;
+      qvtest::UserType(units, QString::number(typed));
+      qvtest::UserWindowKey(units, key, modifiers);
+      EXPECT_EQ(Quantity(table, "QJX-1.5KVL3"), typed);
+    }
+}
+
 // SAVE TO FILE again on a disk that takes only the first bytes of a file: no block fits, the
 // export ends as a failure said once with the error sign, nothing says "saved" or opens, and the
 // earlier list stays whole.

@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDesktopServices>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QMenu>
 #include <QLabel>
@@ -32,6 +33,7 @@
 #include "canvas/objects/uGO_Painter.h"
 #include "Comp/AA_DBControls/AA_DBControls.h"
 #include "Comp/ui/AA_ButtonEx.h"
+#include "Comp/ui/AA_ListTypeAhead.h"
 #include "app/uQ.h"
 #include "app/ui/uForm_Draw.h"
 #include "app/ui/uMessage_Manager.h"
@@ -51,6 +53,7 @@
 #include "tests/drawings/DrawingDocumentFixture.h"
 #include "tests/support/MessageDialogAnswerer.h"
 #include "tests/support/PdfTools.h"
+#include "tests/support/UserGestures.h"
 
 namespace qvtest {
 namespace {
@@ -1280,6 +1283,58 @@ TEST_F(PipingPagesTest, PressFittedOptionsShowPicturesAndTheirPicturesOpenTheNot
   ASSERT_EQ(catcher.urls.size(), 1);
   EXPECT_EQ(catcher.urls[0], QUrl(page->PJHotLabel_LokringSite->text()));
   EXPECT_EQ(catcher.urls[0].scheme(), "https");
+  page->Leave(true);
+}
+
+// A connector is chosen by typing its name, blank included, in the closed list and in the open one:
+// a blank typed while the search goes on continues it, as in the window system's list boxes. A
+// blank typed alone still opens the closed list.
+TEST_F(PipingPagesTest, AConnectorIsChosenByItsTypedNameBlankIncluded) {
+  InstallListTypeAhead();  // as the start-up does
+  TForm_Lokring_Menu* page = enteredPressFittingPage("France");
+  ASSERT_TRUE(page);
+  page->resize(1000, 700);
+  page->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(page));
+  page->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(page));
+  QComboBox* box = page->ComboBox_Connector;
+  ASSERT_EQ(box->count(), 2);
+  ASSERT_TRUE(box->isEnabled());
+  const auto listOpen = [box] { return box->view()->isVisible(); };
+  // Each name is a new search, typed once the last one's interval has run out.
+  QElapsedTimer sinceTyped;
+  sinceTyped.start();
+  const auto pause = [&] {
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sinceTyped.elapsed() > QApplication::keyboardInputInterval(); }));
+  };
+  const auto reach = [&](bool open) {
+    pause();
+    if (open) {
+      qvtest::UserClick(box);
+      EXPECT_TRUE(QTest::qWaitFor(listOpen)) << "a click opens the list";
+    } else {
+      box->setFocus(Qt::TabFocusReason);
+    }
+  };
+  for (const bool open : {false, true})
+    for (const QString& name : {QStringLiteral("Loktube YP"), QStringLiteral("Loktube YT"), QStringLiteral("Loktube YP")}) {
+      SCOPED_TRACE((name + (open ? QStringLiteral(", list open") : QStringLiteral(", list closed"))).toStdString());
+      reach(open);
+      qvtest::UserType(box, name);
+      sinceTyped.restart();
+      EXPECT_EQ(listOpen(), open) << "the blank opened or closed the list";
+      if (open) qvtest::UserWindowKey(box, Qt::Key_Return);
+      EXPECT_FALSE(listOpen());
+      EXPECT_EQ(box->currentText(), name);
+    }
+  // A blank alone still opens the closed list; Escape closes it, the connector kept.
+  reach(false);
+  qvtest::UserWindowKey(box, Qt::Key_Space);
+  EXPECT_TRUE(QTest::qWaitFor(listOpen)) << "a blank alone opens the list";
+  qvtest::UserWindowKey(box, Qt::Key_Escape);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !listOpen(); }));
+  EXPECT_EQ(box->currentText(), QStringLiteral("Loktube YP"));
   page->Leave(true);
 }
 

@@ -19,6 +19,7 @@
 #include "tests/support/MessageDialogAnswerer.h"
 #include "tests/support/PageTimers.h"
 #include "tests/support/UserGestures.h"
+#include "tests/support/Waits.h"
 
 namespace qvtest {
 namespace {
@@ -213,7 +214,7 @@ QList<TTypedColumn> TypedColumns(TAA_DBGrid* grid) {
 }
 
 QStringList GridEntryFaults(const QString& window, const QList<TAA_DBGrid*>& grids, const TConfirmingButton& button,
-                            MessageDialogAnswerer& answerer, TGridEntryCounts& counts) {
+                            MessageDialogAnswerer& answerer, TGridEntryCounts& counts, const std::function<bool()>& settled) {
   QStringList faults;
   for (TAA_DBGrid* grid : grids) {
     TDataSet* data = grid->GetDataSource() ? grid->GetDataSource()->DataSet() : nullptr;
@@ -243,6 +244,11 @@ QStringList GridEntryFaults(const QString& window, const QList<TAA_DBGrid*>& gri
           grid->window()->activateWindow();
           if (!QTest::qWaitForWindowActive(grid->window(), 2000)) QApplication::setActiveWindow(grid->window());
         }
+        const auto settle = [&](const char* when) {
+          if (settled && !QTest::qWaitFor(settled, kWaitCeilingMs)) faults << where + QStringLiteral(": still busy %1").arg(QString::fromLatin1(when));
+          Flush();
+        };
+        settle("before the entry");
         const TCell cell{grid, column.Field, row};
         const QString old = TextAt(grid, column.Field, row);
         const int shown = answerer.Shown;
@@ -293,6 +299,7 @@ QStringList GridEntryFaults(const QString& window, const QList<TAA_DBGrid*>& gri
             break;
         }
         if (!PageTimersFired()) faults << what + QStringLiteral(": the page's timers still run");
+        settle("after the entry");
         ++counts.Entries;
         const QString held = TextAt(grid, column.Field, row);
         const int said = answerer.Shown - shown;

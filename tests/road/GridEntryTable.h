@@ -47,8 +47,11 @@ struct TGridEntryCounts {
 
 // Types into every typed column of the grids with rows, each entry way with each confirmation;
 // returns the faults, each naming the window, field, way, confirmation, the text typed and what
-// the field holds.
+// the field holds. `settled`, when given, says the window's own work besides its timers has
+// ended (a drawing's calculation, which refills the grid): each entry starts and is read back
+// once it has, as the user waits for the result.
 QStringList GridEntryFaults(const QString& window, const QList<TAA_DBGrid*>& grids, const TConfirmingButton& button,
-                            MessageDialogAnswerer& answerer, TGridEntryCounts& counts);
+                            MessageDialogAnswerer& answerer, TGridEntryCounts& counts,
+                            const std::function<bool()>& settled = {});
 
 }  // namespace qvtest

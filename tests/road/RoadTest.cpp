@@ -110,6 +110,7 @@
 #include "selection_ui/uSelectionPages.h"
 #include "tests/road/DialogGuard.h"
 #include "tests/road/GridEntryTable.h"
+#include "tests/road/TypedEntryTable.h"
 #include "app/ui/uApplication.h"
 #include "platform/sys/ErrorBoundary.h"
 #include "tests/road/ProgramWindows.h"
@@ -1572,8 +1573,10 @@ class Road : public qvtest::RoadFixture {
   }
   // Every column a user types in, in the grids of every page and of the popups the pages show,
   // on the project the road made: each value typed in every way a user reaches a cell and
-  // confirmed in every way, read back from its field (GridEntryTable.h). The windows the pages
-  // open are counted with their grids and columns.
+  // confirmed in every way, read back from its field (GridEntryTable.h). So are the grids that
+  // have rows only where the project gives them: the CAD export dialog's quantities and the unit
+  // data of a split system's drawing. The windows the pages open are counted with their grids
+  // and columns.
   void EveryGridTakesWhatIsTyped() {
     if (Form_Draw->CurrentPage == Form_Welcome.data()) {
       Form_Welcome->OpenProjectClick();
@@ -1586,6 +1589,61 @@ class Road : public qvtest::RoadFixture {
     // may reset what the later steps hold: they come first.
     answerer.Default = qvtest::MessageDialogAnswerer::Close(mrYes);
     const auto answers = qScopeGuard([this] { answerer.Default = qvtest::MessageDialogAnswerer::Close(mrOk); });
+    // The grids that have rows once opened where the project gives them rows: the unit data
+    // (lengths and heights) shown with the split-system drawing's properties, and the CAD export
+    // dialog's lists, whose SAVE TO FILE hands their quantities over. Both are opened from the
+    // press-fitted menu, whose grouping list holds the project's groupings.
+    const auto rowsWhereTheProjectGivesThem = [&] {
+      clickRowOf(Form_Piping_Drawing_Menu->AA_DBGrid_Grouping, "GR_SHORT_NAME", multiGrouping);
+      qvtest::ProgramFolders program(manager);
+      bool dialogSeen = false;
+      QTimer answer;
+      answer.setInterval(50);
+      QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<TForm_CAD_Export*>(QApplication::activeModalWidget());
+        if (!dialog || dialogSeen) return;
+        dialogSeen = true;
+        answer.stop();
+        EXPECT_TRUE(qvtest::TimersFired({&dialog->Timer_SetFocus}));
+        qvtest::TConfirmingButton save;
+        save.Press = [dialog] { qvtest::UserClick(dialog->AA_Button_Save_To_File); };
+        ++popups;
+        faults << qvtest::GridEntryFaults(QStringLiteral("TForm_CAD_Export"), qvtest::GridsOf({dialog}), save, answerer, counts);
+        click(dialog->AA_Button_OK);
+      });
+      answer.start();
+      click(Form_Piping_Drawing_Menu->AA_ButtonEx_Export_CAD);
+      EXPECT_TRUE(QTest::qWaitFor([&] { return dialogSeen && !QApplication::activeModalWidget(); }, 60000));
+      answer.stop();
+      EXPECT_TRUE(dialogSeen) << "the CAD export dialog was not shown";
+      next();
+      if (Form_Draw->CurrentPage == Form_Piping_Drawing.data() && Form_Piping_Drawing->Drawing->Document().Bit8) {
+        TForm_Piping_Drawing* piping = Form_Piping_Drawing;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !piping->Drawing->Document().Busy(); }, 20000));
+        if (!Form_Electrical_Drawing_2_Properties) click(piping->AA_ButtonEx_Prop);
+        if (!Form_Electrical_Drawing_2_Properties) click(piping->AA_ButtonEx_Prop);  // the first closed what was open
+        EXPECT_TRUE(QTest::qWaitFor([] { return Form_Electrical_Drawing_2_Properties && Form_Electrical_Drawing_2_Properties->isVisible(); },
+                                    qvtest::kWaitCeilingMs))
+            << "the split system's properties show no unit data";
+        if (Form_Electrical_Drawing_2_Properties) {
+          ++popups;
+          // A length or height typed starts the drawing's calculation, whose end refills the list.
+          TDrawingDocument* document = &piping->Drawing->Document();
+          const auto calculated = [document] { return !document->TimerThreadCalc->isActive() && !document->IsBusy(false); };
+          faults << qvtest::GridEntryFaults(QStringLiteral("TForm_Piping_Drawing (split system)>TForm_Electrical_Drawing_2_Properties"),
+                                            qvtest::GridsOf({Form_Electrical_Drawing_2_Properties.data()}), {}, answerer, counts,
+                                            calculated);
+        }
+        if (Form_Electrical_Drawing_2_Properties) click(piping->AA_ButtonEx_Prop);
+      } else {
+        ADD_FAILURE() << "the split system's drawing was not reached";
+      }
+      // The pages below on the road's own grouping again.
+      Form_Draw->SwitchToPage(Form_Piping_Drawing_Menu, false);
+      EXPECT_TRUE(qvtest::PageTimersFired());
+      if (Form_Draw->CurrentPage == Form_Piping_Drawing_Menu.data())
+        clickRowOf(Form_Piping_Drawing_Menu->AA_DBGrid_Grouping, "GR_SHORT_NAME", grouping);
+    };
     QList<TForm_Main*> all = qvtest::AllPages();
     std::reverse(all.begin(), all.end());
     for (TForm_Main* page : std::as_const(all)) {
@@ -1615,6 +1673,7 @@ class Road : public qvtest::RoadFixture {
           faults << qvtest::GridEntryFaults(name + u'>' + QString::fromLatin1(popup->metaObject()->className()),
                                             qvtest::GridsOf({popup}), {}, answerer, counts);
         }
+      if (page == Form_Piping_Drawing_Menu.data()) rowsWhereTheProjectGivesThem();
     }
     // The popups and dialogs made as their pages make them: their grids and typed columns.
     int windows = 0, windowGrids = 0, windowColumns = 0;
@@ -1632,6 +1691,15 @@ class Road : public qvtest::RoadFixture {
               << counts.Columns << " columns typed in, " << counts.Entries << " entries, " << counts.Refusals << " refused; "
               << windows << " windows made alone: " << windowGrids << " grids, " << windowColumns << " columns taking typing; "
               << faults.size() << " faults" << std::endl;
+  }
+  // Every control outside the grids, typed into on the project the road made (TypedEntryTable.h):
+  // what an empty project leaves shut or hidden is open here, the correction factors' temperatures
+  // and limits, the press-fitted connector list, and whatever takes a value only with data.
+  void EveryControlTakesWhatIsTyped() {
+    answerer.Default = qvtest::MessageDialogAnswerer::Close(mrYes);
+    const auto answers = qScopeGuard([this] { answerer.Default = qvtest::MessageDialogAnswerer::Close(mrOk); });
+    const qvtest::TTypedEntryCounts counts = qvtest::TypedEntryWalk(answerer, true, true, QStringLiteral("the road's project"));
+    EXPECT_GT(counts.Controls, 31) << "no more controls than on an empty project: those it shuts were not reached";
   }
   // What a control refuses in its event handler is said as the program says it, from its start
   // to its end: the program's error dialog.
@@ -1668,7 +1736,8 @@ const RoadStep kRoad[] = {&Road::FirstRun, &Road::NewProject, &Road::SelectionTy
                           &Road::Controls, &Road::PipingMenu, &Road::PressFitting, &Road::CadExport, &Road::PipingDrawing,
                           &Road::ControlSystem, &Road::PowerSupply, &Road::ProductDescription,
                           &Road::EquipmentList, &Road::Commission, &Road::Switches, &Road::MultiSplitDrawings,
-                          &Road::RevisionBook, &Road::BookInEachLanguage, &Road::EveryGridTakesWhatIsTyped};
+                          &Road::RevisionBook, &Road::BookInEachLanguage, &Road::EveryGridTakesWhatIsTyped,
+                          &Road::EveryControlTakesWhatIsTyped};
 
 TEST_F(Road, ANewUserWalksTheRoad) {
   for (RoadStep step : kRoad) {

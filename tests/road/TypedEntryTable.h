@@ -1,0 +1,33 @@
+// What is typed is what is stored, in every control a user types into outside the grids: each
+// line edit, spin box, date field and list of every window and page the code's inventory finds
+// (tests/road/ProgramWindows.h), walked from its widget tree. Each control gets a value of its
+// own limits typed in the desktop's language (LANG: its separators and date format) after a
+// click, after Tab, after a click and Ctrl+A and after a double click, confirmed by Tab, Enter, a
+// click on another control, waiting, and the window's own OK, NEXT or PREVIOUS pressed at once.
+// What is stored (a data-aware control's field) or handed over (the control's value when the
+// dialog is accepted or the page left) is what the control showed once typed, or a message says
+// why not. Every control meets each way and each confirmation; the first of each kind meets
+// every pair. Says how many windows and controls of each kind it found.
+#pragma once
+#include <QString>
+
+namespace qvtest {
+
+class MessageDialogAnswerer;
+
+struct TTypedEntryCounts {
+  int Windows = 0;  // windows and pages with a control typed into
+  int Controls = 0;
+  int LineEdits = 0;
+  int Entries = 0;
+  int Faults = 0;
+};
+
+// Types into every control of the pages (and, with `withWindows`, of the windows the inventory
+// makes alone) on the project open now, named `project` in what it says; each fault is a test
+// failure naming the window, control, way and confirmation. With `reachableOnly` (a project with
+// data, where a value typed on an early step may shut the later ones until they are calculated
+// again), a page the program does not open is named, not failed.
+TTypedEntryCounts TypedEntryWalk(MessageDialogAnswerer& answerer, bool withWindows, bool reachableOnly, const QString& project);
+
+}  // namespace qvtest
