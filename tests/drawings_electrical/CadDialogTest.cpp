@@ -73,6 +73,21 @@ class CadDialog : public qvtest::AppDbTest {
   }
   // A dialog of the drawing in place of any earlier one, exporting into `out`; the list files it
   // opens are kept in `opened`.
+  // Prepared and shown, not modal, with its controls shown as the main window shows a dialog's
+  // (its focus probe among them), active, and its focus timer run: each list on its quantity column.
+  void ShowAsTheProgramDoes() {
+    {
+      qvtest::ProgramFolders program(manager);
+      dialog->PrepareDialog();
+    }
+    dialog->FormResize();
+    dialog->show();
+    for (QWidget* w : dialog->FormControls())
+      if (ControlTag(w) != 2) w->show();
+    QApplication::setActiveWindow(dialog);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+    ASSERT_TRUE(qvtest::TimersFired({&dialog->Timer_SetFocus}));
+  }
   void NewDialog() {
     delete dialog.data();
     dialog = TForm_Ancestor::CreateWithParams<TForm_CAD_Export>(qApp, nullptr);
@@ -158,18 +173,7 @@ TEST_F(CadDialog, QuantitiesTypedOverTheirCellsAreTheListsQuantities) {
   for (const Confirm confirm : {Confirm::Enter, Confirm::ClickElsewhere, Confirm::SaveAtOnce}) {
     SCOPED_TRACE(int(confirm));
     NewDialog();
-    {
-      qvtest::ProgramFolders program(manager);
-      dialog->PrepareDialog();
-    }
-    dialog->FormResize();
-    dialog->show();
-    // Its controls shown as the main window shows a dialog's, its focus probe among them.
-    for (QWidget* w : dialog->FormControls())
-      if (ControlTag(w) != 2) w->show();
-    QApplication::setActiveWindow(dialog);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
-    ASSERT_TRUE(qvtest::TimersFired({&dialog->Timer_SetFocus}));
+    ASSERT_NO_FATAL_FAILURE(ShowAsTheProgramDoes());
     // The outdoor unit's 1: typed over where the dialog opens, without a click.
     ASSERT_EQ(dialog->kbmMemTable_OU->FieldByName("FI_CODE")->AsString(), "VRO-10KVL2");
     ASSERT_TRUE(dialog->AA_DBGrid_OU->hasFocus() || dialog->AA_DBGrid_OU->isAncestorOf(QApplication::focusWidget()));
@@ -219,17 +223,7 @@ TEST_F(CadDialog, QuantitiesTypedOverTheirCellsAreTheListsQuantities) {
 // cell, which opens its editor, or a second click there once the list moved to another row in
 // between, which goes back to it), and however it is left: Tab, Shift+Tab or Enter.
 TEST_F(CadDialog, AQuantityReachedByClickOrArrowsIsKeptWhateverKeyLeavesIt) {
-  {
-    qvtest::ProgramFolders program(manager);
-    dialog->PrepareDialog();
-  }
-  dialog->FormResize();
-  dialog->show();
-  for (QWidget* w : dialog->FormControls())
-    if (ControlTag(w) != 2) w->show();
-  QApplication::setActiveWindow(dialog);
-  ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
-  ASSERT_TRUE(qvtest::TimersFired({&dialog->Timer_SetFocus}));
+  ASSERT_NO_FATAL_FAILURE(ShowAsTheProgramDoes());
   TAA_DBGrid* units = dialog->AA_DBGrid_IU;
   TMemTable* table = dialog->kbmMemTable_IU;
   ASSERT_TRUE(table->Locate("FI_CODE", "QJX-1.5KVL3"));
