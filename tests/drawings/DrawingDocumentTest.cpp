@@ -28,6 +28,7 @@
 #include "platform/ibx/IBDatabase.h"
 #include "platform/ibx/IBQuery.h"
 #include "platform/ibx/IBSQL.h"
+#include "tests/support/ConnectionRecordCount.h"
 #include "tests/support/AppDbFixture.h"
 #include "tests/support/CoreServicesStub.h"
 #include "tests/drawings/DrawingDocumentFixture.h"
@@ -258,27 +259,9 @@ TEST_F(DrawingDocumentTest, TheBalanceRuleAppliesBelowTheLimitWithTheTolerance) 
   }
 }
 
-// This connection's record counts so far (the sum of the given columns of its record
-// statistics), as the engine counts them, uncommitted work included; read in a transaction of
-// its own.
-qint64 recordCount(TIBDatabase* db, const char* columns) {
-  TIBTransaction read(db);
-  TIBSQL q(db);
-  q.SetTransaction(&read);
-  q.SetSQL(QStringLiteral("SELECT %1 FROM MON$ATTACHMENTS A JOIN MON$RECORD_STATS R ON R.MON$STAT_ID = A.MON$STAT_ID "
-                          "WHERE A.MON$ATTACHMENT_ID = CURRENT_CONNECTION")
-               .arg(QLatin1String(columns)));
-  read.StartTransaction();
-  q.ExecQuery();
-  const qint64 rows = q.Fields(0).AsInt64();
-  q.Close();
-  read.Commit();
-  return rows;
-}
-
 // Rows this connection has inserted, updated or deleted so far.
 qint64 rowsWritten(TIBDatabase* db) {
-  return recordCount(db, "R.MON$RECORD_INSERTS + R.MON$RECORD_UPDATES + R.MON$RECORD_DELETES");
+  return qvtest::ConnectionRecordCount(db, "R.MON$RECORD_INSERTS + R.MON$RECORD_UPDATES + R.MON$RECORD_DELETES");
 }
 
 // Every load, a print's included, assigns the revision's central-station addresses: one whose
@@ -334,7 +317,7 @@ TEST_F(DrawingDocumentTest, LoadsWriteOnlyTheCentralStationAddressesThatChange) 
 }
 
 // Rows this connection has read so far, sequentially and through indexes.
-qint64 rowsRead(TIBDatabase* db) { return recordCount(db, "R.MON$RECORD_SEQ_READS + R.MON$RECORD_IDX_READS"); }
+qint64 rowsRead(TIBDatabase* db) { return qvtest::ConnectionRecordCount(db, "R.MON$RECORD_SEQ_READS + R.MON$RECORD_IDX_READS"); }
 
 // A view that loads the drawings of one revision one after another for a print (the revision
 // book) plans the revision's central-station addresses at its first load only: planned at every

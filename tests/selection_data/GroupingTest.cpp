@@ -18,6 +18,7 @@
 #include "selection/uSelection_Sql.h"
 #include "selection/uSelection_Exceptions.h"
 #include "tests/selection_data/SelectionFixture.h"
+#include "tests/support/ConnectionRecordCount.h"
 #include "tests/support/ScopedLocale.h"
 #include "tests/support/ShippedLanguages.h"
 
@@ -484,20 +485,8 @@ TEST_F(GroupingTest, UnitTotalsAreHorsePowersOnEveryLine) {
 }
 
 // Rows this connection's engine has read in sequence so far (a table walked whole rather than
-// reached through an index), read in a transaction of its own.
-qint64 sequentialReads(TIBDatabase* db) {
-  TIBTransaction read(db);
-  TIBSQL q(db);
-  q.SetTransaction(&read);
-  q.SetSQL(QStringLiteral("SELECT R.MON$RECORD_SEQ_READS FROM MON$ATTACHMENTS A JOIN MON$RECORD_STATS R ON "
-                          "R.MON$STAT_ID = A.MON$STAT_ID WHERE A.MON$ATTACHMENT_ID = CURRENT_CONNECTION"));
-  read.StartTransaction();
-  q.ExecQuery();
-  const qint64 rows = q.Fields(0).AsInt64();
-  q.Close();
-  read.Commit();
-  return rows;
-}
+// reached through an index).
+qint64 sequentialReads(TIBDatabase* db) { return qvtest::ConnectionRecordCount(db, "R.MON$RECORD_SEQ_READS"); }
 
 // The selection's groupings, and the questions NEXT of the groupings step asks about them, reach
 // the lines through the selection's rooms: a database made by the scripts has no index
