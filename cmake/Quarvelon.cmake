@@ -189,6 +189,7 @@ function(qv_test name)
   _qv_moc_when_needed(${name} ${_A_SOURCES})
   add_test(NAME ${name} COMMAND ${name} --gtest_color=no)
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QV_SOURCE_DIR=${CMAKE_SOURCE_DIR}" TIMEOUT 900)
+  qv_test_cost(${name})
   qv_test_takes_masters(${name})
   # OWN_DESKTOP_TESTS: the caller makes the desktop entries itself (per language or window
   # manager); an automatic one would run the same tests again.
@@ -234,6 +235,24 @@ endfunction()
 # tests/support) for every test to copy.
 set(QV_TEST_MASTERS_HOME ${CMAKE_BINARY_DIR}/test-masters)
 
+# The longer tests' usual lengths (tests/durations.txt): ctest starts the longest first in a build
+# folder without timings of its own.
+file(STRINGS ${CMAKE_SOURCE_DIR}/tests/durations.txt _qv_duration_lines REGEX "^[^#]")
+foreach(_qv_line IN LISTS _qv_duration_lines)
+  string(REGEX MATCHALL "[^ \t]+" _qv_fields "${_qv_line}")
+  list(GET _qv_fields 0 _qv_test)
+  list(GET _qv_fields 1 QV_TEST_DURATION_${_qv_test})
+endforeach()
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/durations.txt)
+
+# qv_test_cost(test) : the test's usual length as its ctest COST, when it is listed (qv_test and
+# qv_desktop_test call it; a test made with add_test calls it itself).
+function(qv_test_cost name)
+  if(DEFINED QV_TEST_DURATION_${name})
+    set_tests_properties(${name} PROPERTIES COST ${QV_TEST_DURATION_${name}})
+  endif()
+endfunction()
+
 # qv_test_takes_masters(test) : the test copies the masters the run made instead of making its own
 # (after its ENVIRONMENT is set: this appends to it).
 function(qv_test_takes_masters name)
@@ -278,6 +297,7 @@ function(qv_desktop_test name)
   # Each desktop has its own display and window manager: they run side by side, with the others.
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "QV_SOURCE_DIR=${CMAKE_SOURCE_DIR}" TIMEOUT 900
                        LABELS desktop SKIP_RETURN_CODE 77)
+  qv_test_cost(${name})
   qv_test_takes_masters(${name})
 endfunction()
 
