@@ -1,12 +1,16 @@
 #pragma once
 // The indoor-unit step opened on a stored selection, with helpers that read its grid and answer
 // the questions it asks.
+#include <QApplication>
 #include <QPointer>
+#include <QTest>
 #include <QTimer>
 
 #include <memory>
 
+#include "Comp/AA_DBControls/AA_DBGridEdit.h"
 #include "tests/selection_ui/SelectionUiFixture.h"
+#include "tests/support/GridClicks.h"
 #include "tests/support/Waits.h"
 
 namespace qvtest {
@@ -21,6 +25,23 @@ class IndoorStepTest : public SelectionUiTest {
     next();
     ASSERT_EQ(Form_Draw->CurrentPage.data(), Form_Selection.data()) << dialogs.join('|').toStdString();
     ASSERT_TRUE(qvtest::TimersFired({&Form_Selection->Timer_SetFocus}));  // the focus timer
+  }
+  // A by-load line's loads typed (2500 W each) and its unit type, the first of its list, taken by
+  // keys: its range list then names each range with its capacities.
+  void loadsTypedAndFirstUnitTypeChosen() {
+    enter(1, 1);
+    ASSERT_TRUE(goToRoomLine(0));
+    typeInto("IS_HEAT_LOAD", "2500");
+    typeInto("IS_TOTAL_COOLING_LOAD", "2500");
+    ASSERT_TRUE(goToRoomLine(0));
+    qvtest::ClickGridCell(grid(), QStringLiteral("lkup_Picture"), 1);
+    auto* typeEditor = qobject_cast<TDBGridInplaceEdit*>(grid()->Editor());
+    ASSERT_TRUE(typeEditor && typeEditor->isVisible());
+    if (!typeEditor->ListVisible()) QTest::keyClick(typeEditor, Qt::Key_Down, Qt::AltModifier);
+    QTest::keyClick(typeEditor, Qt::Key_Down);
+    QTest::keyClick(typeEditor, Qt::Key_Return);
+    QApplication::processEvents();
+    ASSERT_FALSE(lines()->FieldByName("IS_IU_TYPE")->AsString().isEmpty());
   }
   int visibleLines() const {
     int n = 0;

@@ -240,20 +240,7 @@ TEST_F(IndoorStepTest, DeletingHalfOfAZqd3PairAppendsItsPartnerAgain) {
 // capacities: opened, it is as wide as its longest row (within the screen), whichever rows it
 // shows first, in each language.
 TEST_F(IndoorStepTest, TheRangeListByLoadIsAsWideAsItsLongestRow) {
-  enter(1, 1);
-  ASSERT_TRUE(goToRoomLine(0));
-  typeInto("IS_HEAT_LOAD", "2500");
-  typeInto("IS_TOTAL_COOLING_LOAD", "2500");
-  // The line's unit type, the first of its list, taken by keys.
-  ASSERT_TRUE(goToRoomLine(0));
-  qvtest::ClickGridCell(grid(), QStringLiteral("lkup_Picture"), 1);
-  auto* typeEditor = qobject_cast<TDBGridInplaceEdit*>(grid()->Editor());
-  ASSERT_TRUE(typeEditor && typeEditor->isVisible());
-  if (!typeEditor->ListVisible()) QTest::keyClick(typeEditor, Qt::Key_Down, Qt::AltModifier);
-  QTest::keyClick(typeEditor, Qt::Key_Down);
-  QTest::keyClick(typeEditor, Qt::Key_Return);
-  QApplication::processEvents();
-  ASSERT_FALSE(lines()->FieldByName("IS_IU_TYPE")->AsString().isEmpty());
+  ASSERT_NO_FATAL_FAILURE(loadsTypedAndFirstUnitTypeChosen());
   const qvtest::ShippedLanguages languages;
   for (const quint32 id : {i18n::DefaultLanguageID, 1036u, 1031u}) {
     SCOPED_TRACE(id);
@@ -296,19 +283,7 @@ TEST_F(IndoorStepTest, TheRangeListByLoadIsAsWideAsItsLongestRow) {
 // the pointer on the cell's editor shows the name whole, in each language; a name that fits
 // leaves the grid's own hint.
 TEST_F(IndoorStepTest, ARangeNameLongerThanItsCellShowsWholeInTheEditorsHint) {
-  enter(1, 1);
-  ASSERT_TRUE(goToRoomLine(0));
-  typeInto("IS_HEAT_LOAD", "2500");
-  typeInto("IS_TOTAL_COOLING_LOAD", "2500");
-  ASSERT_TRUE(goToRoomLine(0));
-  qvtest::ClickGridCell(grid(), QStringLiteral("lkup_Picture"), 1);
-  auto* typeEditor = qobject_cast<TDBGridInplaceEdit*>(grid()->Editor());
-  ASSERT_TRUE(typeEditor && typeEditor->isVisible());
-  if (!typeEditor->ListVisible()) QTest::keyClick(typeEditor, Qt::Key_Down, Qt::AltModifier);
-  QTest::keyClick(typeEditor, Qt::Key_Down);
-  QTest::keyClick(typeEditor, Qt::Key_Return);
-  QApplication::processEvents();
-  ASSERT_FALSE(lines()->FieldByName("IS_IU_TYPE")->AsString().isEmpty());
+  ASSERT_NO_FATAL_FAILURE(loadsTypedAndFirstUnitTypeChosen());
   const qvtest::ShippedLanguages languages;
   // Hints show over the active window.
   Form_Draw->activateWindow();
