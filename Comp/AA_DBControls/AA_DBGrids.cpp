@@ -373,7 +373,14 @@ void TDBGridColumns::Changed() {
 // ---------------------------------------------------------------------------------------------
 // The data link
 
-void TGridDataLink::ActiveChanged() { grid_->LinkActive(Active()); }
+void TGridDataLink::ActiveChanged() {
+  grid_->LinkActive(Active());
+  if (!Active()) grid_->TypingEnded();
+}
+void TGridDataLink::Modified(bool on) {
+  modified_ = on;
+  if (!on) grid_->TypingEnded();
+}
 void TGridDataLink::DataSetChanged() { grid_->DataChanged(); }
 void TGridDataLink::DataSetScrolled(int distance) { grid_->Scroll(distance); }
 void TGridDataLink::FocusControl(TField* field) {
@@ -389,7 +396,7 @@ void TGridDataLink::EditingChanged() { grid_->EditingChanged(); }
 void TGridDataLink::LayoutChanged() { grid_->LayoutChanged(); }
 void TGridDataLink::RecordChanged(TField* field) {
   grid_->RecordChanged(field);
-  modified_ = false;
+  Modified(false);
 }
 void TGridDataLink::UpdateData() {
   // A write under way is not begun again from inside it: its field's work may show a dialog,
@@ -402,11 +409,11 @@ void TGridDataLink::UpdateData() {
   } catch (...) {
     // A refused text is said once: the cell shows again the value the field kept, and leaving
     // the cell does not write the refused text a second time.
-    modified_ = false;
+    Modified(false);
     grid_->InvalidateEditor();
     throw;
   }
-  modified_ = false;
+  Modified(false);
 }
 void TGridDataLink::Reset() {
   if (modified_)
@@ -888,6 +895,38 @@ void TAA_CustomDBGrid::UpdateActive() {
 void TAA_CustomDBGrid::InvalidateEditor() {
   if (!Editor()) return;
   ResetEditorCell();
+}
+
+void TAA_CustomDBGrid::RefillAfterTyping(std::function<void()> refill) {
+  if (!refill) return;
+  if (HoldsTypedText()) {
+    waitingRefill_ = std::move(refill);
+    return;
+  }
+  waitingRefill_ = {};
+  runRefill(refill);
+}
+
+void TAA_CustomDBGrid::runRefill(const std::function<void()>& refill) {
+  // What the editor wrote into the record is posted first: a refill that drops the edit under
+  // way would drop it too.
+  TDataSet* ds = dataLink_.Active() ? dataLink_.DataSet() : nullptr;
+  if (ds && IsEditMode(ds->State()) && ds->Modified()) ds->Post();
+  refill();
+}
+
+void TAA_CustomDBGrid::TypingEnded() {
+  if (!waitingRefill_) return;
+  // After the write that ended the typing has run its course (its field's work, the record's
+  // post): the refill is not made from inside it.
+  QTimer::singleShot(0, this, [this] { sys::RunInBoundary([this] { RunWaitingRefill(); }); });
+}
+
+void TAA_CustomDBGrid::RunWaitingRefill() {
+  if (!waitingRefill_ || HoldsTypedText()) return;
+  const std::function<void()> refill = std::move(waitingRefill_);
+  waitingRefill_ = {};
+  runRefill(refill);
 }
 
 void TAA_CustomDBGrid::InvalidateTitles() {

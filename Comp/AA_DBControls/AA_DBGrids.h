@@ -186,7 +186,7 @@ class TGridDataLink : public TDataLink {
   const std::vector<int>& FieldMap() const { return fieldMap_; }
   bool SparseMap() const { return sparseMap_; }
   bool Modified() const { return modified_; }
-  void Modified(bool on) { modified_ = on; }
+  void Modified(bool on);
   bool InUpdateData() const { return inUpdateData_; }
   void Reset();  // reloads the record's values into the editor
   int AddMapping(const QString& fieldName);
@@ -297,6 +297,16 @@ class TAA_CustomDBGrid : public TAA_CustomGrid {
   bool IsLoading() const { return loading_; }
   // Undoes the pending edit (reload when modified, else cancel).
   void CancelEdit();
+  // Whether the cell's editor holds text the user typed that is not yet written into its field.
+  bool HoldsTypedText() const { return dataLink_.Active() && dataLink_.Modified(); }
+  // Refills the grid's data (a refresh that a calculation or a timer brings) now, or, while the
+  // editor holds typed text, once that text is written, refused or undone: a refill under the
+  // editor would replace what the user is typing with the field's old value. The record's
+  // written values are posted before it runs. A refill asked while one waits replaces it.
+  void RefillAfterTyping(std::function<void()> refill);
+  // The waiting refill, run now when the typing has ended: a button that confirms takes the
+  // refreshed data before it hands them over.
+  void RunWaitingRefill();
   // The focus went to a control outside the grid and its editor: an untouched new record is
   // cancelled (dgCancelOnExit), else the pending edit is written to its field.
   void FocusLeftGrid();
@@ -378,6 +388,9 @@ class TAA_CustomDBGrid : public TAA_CustomGrid {
   void UpdateData();
   void LinkActive(bool active);
   void DataChanged();
+  // The editor's typed text is gone (written, refused or undone): a waiting refill runs.
+  void TypingEnded();
+  void runRefill(const std::function<void()>& refill);
   void ListRowsFollowRecord();
   void ClearSelection();
   bool AcquireLayoutLock();
@@ -420,6 +433,7 @@ class TAA_CustomDBGrid : public TAA_CustomGrid {
   bool sizingOrMoving_ = false;
   qint64 lastLeftPressMs_ = 0;
   QPoint lastLeftPressPos_;
+  std::function<void()> waitingRefill_;
 };
 
 // The variant whose properties a form description stores.

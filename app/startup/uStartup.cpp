@@ -388,16 +388,12 @@ void WirePipingDrawingPrint() {
   piping.RefreshItemData = [fillItemData](TForm_Piping_Drawing* page) {
     TForm_Electrical_Drawing_2_Properties* popup = Form_Electrical_Drawing_2_Properties;
     if (!page || !page->Drawing || !popup) return;
-    popup->AA_DBGrid_Data->LockInput();
-    // Unlocked and fitted to its rows whatever step fails.
-    const auto done = qScopeGuard([popup] {
-      popup->AA_DBGrid_Data->UnlockInput();
-      popup->FitToRows();
+    QPointer<TForm_Piping_Drawing> at = page;
+    popup->RefillRows([fillItemData, at]() -> TMemTable* {
+      if (!at || !at->Drawing) return nullptr;
+      fillItemData(at);
+      return at->ItemDataTable;
     });
-    popup->HookLengthHeight(false);
-    fillItemData(page);
-    popup->BindTable(page->ItemDataTable);
-    popup->HookLengthHeight(true);
   };
   piping.CloseItemData = [] { delete Form_Electrical_Drawing_2_Properties.data(); };
   piping.ShowCadExport = [](TForm_Ancestor* caller) {

@@ -3,6 +3,7 @@
 #include "app/ui/uFormTexts.h"
 
 #include "Comp/AA_DBControls/AA_DBControls.h"
+#include "Comp/AA_DBControls/AA_DBGrids.h"
 #include "Comp/ui/AA_ButtonEx.h"
 #include "Comp/ui/CaptionButton.h"
 #include "app/uManager.h"
@@ -207,6 +208,9 @@ void TForm_Ancestor::DeferRecalculation(QTimer* timer) {
 }
 
 void TForm_Ancestor::RunDeferredRecalculations() {
+  // A refill that waited for the typing to end (the typed text has just been written) first:
+  // what the button hands over is then what the grid shows.
+  for (TAA_CustomDBGrid* grid : findChildren<TAA_CustomDBGrid*>()) grid->RunWaitingRefill();
   for (const QPointer<QTimer>& timer : QList<QPointer<QTimer>>(deferred_)) {
     if (!timer || !timer->isActive()) continue;
     // The timer's own tick: the timer ends as it would (a single shot stops) and its handler runs.

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QStyle>
 #include <QTextBrowser>
 
@@ -178,6 +179,23 @@ void TForm_Electrical_Drawing_2_Properties::HookLengthHeight(bool on) {
 }
 
 void TForm_Electrical_Drawing_2_Properties::BindTable(TMemTable* table) { DataSource_Data->SetDataSet(table); }
+
+void TForm_Electrical_Drawing_2_Properties::RefillRows(std::function<TMemTable*()> fill) {
+  QPointer<TForm_Electrical_Drawing_2_Properties> self = this;
+  AA_DBGrid_Data->RefillAfterTyping([self, fill = std::move(fill)] {
+    if (!self || !fill) return;
+    self->AA_DBGrid_Data->LockInput();
+    // Unlocked and fitted to its rows whatever step fails.
+    const auto done = qScopeGuard([self] {
+      if (!self) return;
+      self->AA_DBGrid_Data->UnlockInput();
+      self->FitToRows();
+    });
+    self->HookLengthHeight(false);
+    if (TMemTable* table = fill()) self->BindTable(table);
+    self->HookLengthHeight(true);
+  });
+}
 
 void TForm_Electrical_Drawing_2_Properties::FitToRows() {
   TDataSet* data = DataSource_Data->DataSet();

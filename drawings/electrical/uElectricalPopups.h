@@ -48,6 +48,9 @@ class TForm_Electrical_Drawing_2_Properties : public TForm_Ancestor_Popup {
   // main window's left, above its CLOSE row; otherwise the base corner.
   void PlacePopup() override;
   void BindTable(TMemTable* table);
+  // The rows filled again from the document (at its calculation's end): fill() fills and returns
+  // the table to show. Run once the text typed in a cell is written, so what is typed stays.
+  void RefillRows(std::function<TMemTable*()> fill);
   void FitToRows();
   // A click within 250 ms of the previous one selects by height; otherwise the clicked row.
   void AA_DBGrid_DataCellClick();

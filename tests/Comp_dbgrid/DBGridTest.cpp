@@ -19,6 +19,7 @@
 
 #include "tests/Comp_dbgrid/DBGridFixture.h"
 #include "tests/support/UserGestures.h"
+#include "tests/support/Waits.h"
 
 using namespace dbgridtest;
 
@@ -1088,6 +1089,53 @@ TEST_F(GridTest, InputLockDropsKeysAndPressesButNotReleases) {
   grid->UnlockInput();
   Key(Qt::Key_Down);
   EXPECT_EQ(t.rooms.RecNo(), 2);
+}
+
+// A refill of the grid's data (what a calculation or a timer brings) asked while a cell's editor
+// holds typed text waits until that text is written or undone: else the refill puts the field's
+// old value back under the user's fingers. Asked while nothing is typed, or twice, it runs once.
+TEST_F(GridTest, ARefillAskedWhileACellIsTypedWaitsForTheTypingToEnd) {
+  Make({"ID", "NAME", "LEVEL"});
+  int refills = 0;
+  // As the program's refills do: the edit under way dropped, the rows read again.
+  const auto refill = [&] {
+    ++refills;
+    if (IsEditMode(t.rooms.State())) t.rooms.Cancel();
+    t.rooms.DisableControls();
+    t.rooms.SetRecNo(3);
+    t.rooms.Edit();
+    t.rooms.FieldByName("NOTE")->SetAsString(QStringLiteral("refilled %1").arg(refills));
+    t.rooms.Post();
+    t.rooms.SetRecNo(2);
+    t.rooms.EnableControls();
+  };
+  grid->RefillAfterTyping(refill);
+  EXPECT_EQ(refills, 1) << "nothing typed: at once";
+  const struct {
+    Qt::Key confirm;
+    const char* typed;
+    const char* held;
+  } cases[] = {{Qt::Key_Return, "Hall", "Hall"}, {Qt::Key_Tab, "Attic", "Attic"}, {Qt::Key_Escape, "Cellar", "Attic"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    const int before = refills;
+    qvtest::UserClick(grid->viewport(), Centre(Col("NAME"), RowOf(2)));
+    qvtest::UserType(grid, c.typed);
+    EXPECT_TRUE(grid->HoldsTypedText());
+    grid->RefillAfterTyping(refill);
+    grid->RefillAfterTyping(refill);
+    qvtest::Flush();
+    EXPECT_EQ(refills, before) << "refilled under the typing";
+    ASSERT_TRUE(grid->Editor() && grid->Editor()->isVisible());
+    EXPECT_EQ(grid->Editor()->text().toStdString(), c.typed);
+    qvtest::UserWindowKey(grid, c.confirm);
+    EXPECT_FALSE(grid->HoldsTypedText());
+    qvtest::Flush();
+    EXPECT_EQ(refills, before + 1) << "the waiting refill runs once the typing ends, once";
+    t.rooms.SetRecNo(2);
+    EXPECT_EQ(t.rooms.FieldByName("NAME")->AsString().toStdString(), c.held);
+    if (IsEditMode(t.rooms.State())) t.rooms.Post();
+  }
 }
 
 TEST_F(GridTest, HintsFollowTheColumnAndTheRecordUnderThePointer) {

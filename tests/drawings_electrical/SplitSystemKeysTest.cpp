@@ -1,8 +1,10 @@
-// The split-system drawing's properties popup on a desktop, with the X server's own clicks and keys:
-// the popup opens beside the window the user types in without taking its keyboard; a click on a
-// unit's height cell gives the popup the keyboard, so the height typed there is stored in the
-// user's language, and nothing reaches the window below.
+// The split-system drawing's properties popup, with the user's clicks and keys. On a desktop, with
+// the X server's own: the popup opens beside the window the user types in without taking its
+// keyboard; a click on a unit's height cell gives the popup the keyboard, so the height typed there
+// is stored in the user's language, and nothing reaches the window below. Everywhere: what is
+// typed while the drawing calculates is what is stored.
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QProcess>
@@ -10,22 +12,34 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <QThread>
+#include <QTimerEvent>
+
+#include <atomic>
 #include <cmath>
 #include <memory>
 
 #include <gtest/gtest.h>
 
 #include "Comp/AA_DBControls/AA_DBGrid.h"
+#include "Comp/grids/AA_GridEditors.h"
+#include "app/ui/uApplication.h"
 #include "app/ui/uUiServices.h"
 #include "drawings/electrical/uControlDrawing.h"
 #include "drawings/electrical/uElectricalPopups.h"
 #include "drawings/uDrawingObject.h"
 #include "platform/data/TMemTable.h"
+#include "platform/sys/ErrorBoundary.h"
 #include "tests/drawings/DrawingDocumentFixture.h"
+#include "tests/support/GridClicks.h"
+#include "tests/support/MessageDialogAnswerer.h"
 #include "tests/support/ScopedLocale.h"
 #include "tests/support/UserGestures.h"
+#include "tests/support/Waits.h"
 
 namespace {
+
+using namespace qvtest;
 
 bool xdotool(const QStringList& arguments) { return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0; }
 bool clickAt(QWidget* widget, QPoint at) { return qvtest::XClickAt(widget->mapToGlobal(at)); }
@@ -105,6 +119,180 @@ TEST_F(SplitSystemKeys, AHeightTypedInThePropertiesPopupIsStored) {
     EXPECT_EQ(edit->text(), "") << "nothing typed in the window below";
     doc.Document().StopTimers();
   }
+}
+
+
+// A length or height typed while the calculation of the entry before it is pending or running: the
+// calculation's end fills the popup's rows again from the drawing (as the piping page does), and
+// the text in the cell's editor is kept, however the cell was reached and the value confirmed; a
+// value beyond the stored bound is refused with its message. The run is held until the text is in
+// the editor, then let go: its results come while the user types.
+TEST_F(SplitSystemKeys, WhatIsTypedWhileTheDrawingCalculatesIsStored) {
+  const sys::TErrorBoundary previousBoundary = sys::SetErrorBoundary(&ShowException);
+  TDrawingObject doc;
+  doc.LoadDrawing(2, nullptr, nullptr, 0, false, 1);
+  doc.Document().Deactivate();
+  ASSERT_TRUE(IsSplitSystemDrawing(&doc));
+  TDrawingDocument& document = doc.Document();
+  document.CalculationEnabled = true;
+  // The request's timer is fired by the test: "pending" lasts as long as the case needs.
+  document.TimerThreadCalc->setInterval(3600 * 1000);
+  const auto held = std::make_shared<std::atomic<bool>>(true);
+  document.CalculationWork = [held](const QList<TCalculationItem>& items, const std::atomic<bool>& cancel) -> QVariant {
+    while (*held && !cancel) QThread::msleep(1);
+    return QVariant(int(items.size()));
+  };
+  TMemTable properties;
+  FillPropertiesTable(document, &properties);
+  ASSERT_GE(properties.RecordCount(), 2);
+  const auto savedOf = ElectricalDrawingServices().PropertiesOf;
+  const auto savedMode = ElectricalDrawingServices().SplitSystemMode;
+  ElectricalDrawingServices().PropertiesOf = [&properties](TDrawingObject*) { return &properties; };
+  ElectricalDrawingServices().SplitSystemMode = IsSplitSystemDrawing;
+
+  QWidget typing;
+  auto* edit = new QLineEdit(&typing);
+  (new QVBoxLayout(&typing))->addWidget(edit);
+  typing.setGeometry(20, 20, 500, 200);
+  SetUiMainWindow(&typing);
+  using Popup = TForm_Electrical_Drawing_2_Properties;
+  QPointer<Popup> popup = new Popup(&typing);
+  int results = 0;
+  // The piping page's end of a calculation: the rows filled again from the drawing.
+  document.OnCalculationResult = [&](const QVariant&) {
+    ++results;
+    if (popup) popup->RefillRows([&] {
+        FillPropertiesTable(document, &properties);
+        return &properties;
+      });
+  };
+  const auto restore = qScopeGuard([&] {
+    *held = false;
+    document.OnCalculationResult = {};
+    document.StopTimers();
+    document.WaitForCalculation();
+    delete popup.data();
+    SetUiMainWindow(nullptr);
+    ElectricalDrawingServices().PropertiesOf = savedOf;
+    ElectricalDrawingServices().SplitSystemMode = savedMode;
+    sys::SetErrorBoundary(previousBoundary);
+  });
+  typing.show();
+  popup->InitPopup(&doc);
+  popup->move(typing.x() + 560, typing.y());
+  popup->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(popup));
+  TAA_DBGrid* grid = popup->AA_DBGrid_Data;
+  const bool desktop = QGuiApplication::platformName() == QLatin1String("xcb");
+  MessageDialogAnswerer dialogs;
+
+  // The request waiting on its timer starts now; false when none waits.
+  const auto start = [&] {
+    if (!document.TimerThreadCalc->isActive()) return false;
+    QTimerEvent tick(document.TimerThreadCalc->timerId());
+    QCoreApplication::sendEvent(document.TimerThreadCalc, &tick);
+    return QTest::qWaitFor([&] { return document.CalculationRunning(); }, kWaitCeilingMs);
+  };
+  // Every run asked for has ended and its results are applied.
+  const auto settle = [&] {
+    *held = false;
+    for (int i = 0; i < 5 && (start() || document.CalculationRunning()); ++i)
+      EXPECT_TRUE(QTest::qWaitFor([&] { return !document.CalculationRunning(); }, kWaitCeilingMs));
+    Flush();
+  };
+  const auto reachAndType = [&](const QString& field, int row, int other, int way, const QString& text) {
+    enum { Click, Arrows, DoubleClick, F2 };
+    if (way == Arrows) {
+      UserClick(grid->viewport(), GridCellPoint(grid, field, other));
+      UserWindowKey(grid, other > row ? Qt::Key_Up : Qt::Key_Down);
+    } else if (way == DoubleClick) {
+      UserDoubleClick(grid->viewport(), GridCellPoint(grid, field, row));
+    } else {
+      UserClick(grid->viewport(), GridCellPoint(grid, field, row));
+      if (way == F2) UserWindowKey(grid, Qt::Key_F2);
+    }
+    // Editing at the end: the old text goes with Backspace, key by key.
+    if ((way == DoubleClick || way == F2) && grid->Editor())
+      for (qsizetype i = grid->Editor()->text().size(); i > 0; --i) UserWindowKey(grid, Qt::Key_Backspace);
+    UserType(grid, text);
+  };
+  const auto stored = [&](const QString& field, int row) {
+    properties.SetRecNo(row);
+    const int id = properties.FieldByName("DI_ID")->AsInteger();
+    const double shown = properties.FieldByName(field)->AsFloat();
+    TMemTable* items = document.Items();
+    const bool found = items->Locate("DI_ID", id);
+    const double item = found ? items->FieldByName(field == "FI_LENGTH" ? "DI_PIPING_LENGTH" : "DI_PIPING_HEIGHT")->AsFloat() : -1e9;
+    return std::make_pair(shown, item);
+  };
+
+  enum class Confirm { Tab, Enter, ClickOtherCell, ClickElsewhere };
+  const char* const wayNames[] = {"click, type over", "arrows, type over", "double click, type at the end", "F2, type at the end"};
+  const char* const confirmNames[] = {"Tab", "Enter", "a click on another cell", "a click on the window below"};
+  int entries = 0;
+  for (const char* locale : {"de_DE", "en_US"}) {
+    const ScopedLocale scoped(locale);
+    const QString field = QLatin1String(locale) == QLatin1String("de_DE") ? QStringLiteral("FI_LENGTH") : QStringLiteral("FI_HEIGHT");
+    const double beyond = field == QLatin1String("FI_LENGTH") ? 600 : 150;
+    for (const bool running : {false, true})
+      for (int way = 0; way < 4; ++way)
+        for (const Confirm confirm : {Confirm::Tab, Confirm::Enter, Confirm::ClickOtherCell, Confirm::ClickElsewhere})
+          for (const bool refused : {false, true}) {
+            if (refused && (way == 1 || way == 3)) continue;  // the refusal by two ways in and every way out
+            if (confirm == Confirm::ClickElsewhere && !desktop) continue;  // a window manager moves the keyboard
+            const int row = 1, other = 2;
+            const double first = 0.5 + 0.25 * (entries % 4), typed = 2.5 + 0.25 * (entries % 5);
+            ++entries;
+            const QString typedText = refused ? QString::number(beyond) : QLocale().toString(typed, 'f', 2);
+            SCOPED_TRACE(testing::Message() << locale << ' ' << field.toStdString() << (running ? ", running: " : ", pending: ")
+                                            << wayNames[way] << ", " << confirmNames[int(confirm)] << ", \""
+                                            << typedText.toStdString() << '"');
+            settle();
+            *held = true;
+            // The entry before: its value confirmed with Enter asks for the calculation.
+            reachAndType(field, row, other, 0, QLocale().toString(first, 'f', 2));
+            UserWindowKey(grid, Qt::Key_Return);
+            ASSERT_TRUE(document.TimerThreadCalc->isActive()) << "the entry before asked for no calculation";
+            if (running) {
+              ASSERT_TRUE(start());
+            }
+            // The value typed, not confirmed yet, while the run waits or goes on.
+            reachAndType(field, row, other, way, typedText);
+            if (!running) {
+              ASSERT_TRUE(start());
+            }
+            const int before = results, said = dialogs.Shown;
+            *held = false;
+            ASSERT_TRUE(QTest::qWaitFor([&] { return results > before && !document.CalculationRunning(); }, kWaitCeilingMs))
+                << "the run's results never came";
+            Flush();
+            switch (confirm) {
+              case Confirm::Tab: UserWindowKey(grid, Qt::Key_Tab); break;
+              case Confirm::Enter: UserWindowKey(grid, Qt::Key_Return); break;
+              case Confirm::ClickOtherCell: UserClick(grid->viewport(), GridCellPoint(grid, field, other)); break;
+              case Confirm::ClickElsewhere:
+                ASSERT_TRUE(qvtest::XClickAt(edit->mapToGlobal(edit->rect().center())));
+                // A refused value keeps the keyboard in its cell.
+                if (!refused) {
+                  EXPECT_TRUE(QTest::qWaitFor([&] { return edit->hasFocus(); }, kWaitCeilingMs));
+                }
+                break;
+            }
+            Flush();
+            settle();
+            const auto [shown, item] = stored(field, row);
+            const double expected = refused ? first : typed;
+            EXPECT_NEAR(shown, expected, 1e-4) << "in the popup's row";
+            EXPECT_NEAR(item, expected, 1e-4) << "in the drawing's item";
+            EXPECT_EQ(dialogs.Shown - said, refused ? 1 : 0) << dialogs.Texts.mid(said).join(QStringLiteral(" | ")).toStdString();
+            if (confirm == Confirm::ClickElsewhere) {
+              // Back in the popup, as the user clicks there next.
+              UserClick(grid->viewport(), GridCellPoint(grid, field, other));
+              Flush();
+            }
+          }
+  }
+  EXPECT_GE(entries, 40);
 }
 
 }  // namespace

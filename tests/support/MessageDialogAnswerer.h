@@ -4,6 +4,7 @@
 // default answer. One per fixture or test; the hook is free again when it goes.
 //   qvtest::MessageDialogAnswerer dialogs(qvtest::MessageDialogAnswerer::Close(mrYes));
 
+#include <QLabel>
 #include <QStringList>
 #include <QTimer>
 
