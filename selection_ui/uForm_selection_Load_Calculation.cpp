@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPointer>
 #include <QSpinBox>
 #include <QTimer>
 
@@ -289,7 +290,12 @@ void TForm_selection_Load_Calculation::JvSpinEdit_Change(QSpinBox* sender) {
 
 void TForm_selection_Load_Calculation::Timer_Calc_LoadTimer() {
   Timer_Calc_Load->stop();
-  RecalculateAll();
+  // The room's lines are filled again: not under a surface or factor the user is typing, which
+  // the refill would replace with its old value.
+  QPointer<TForm_selection_Load_Calculation> self = this;
+  AA_DBGrid_Visu_Room->RefillAfterTyping([self] {
+    if (self) self->RecalculateAll();
+  });
 }
 
 void TForm_selection_Load_Calculation::ComputeLineLoad() {
@@ -334,10 +340,15 @@ void TForm_selection_Load_Calculation::editedItem(TField* field) {
   items->Post();
   ComputeLineLoad();
   // The view is rebuilt after the edit ends: the change handler runs inside the grid's post.
+  // Keys typed on meanwhile into the next cell are not put under the rebuilt view.
   QTimer::singleShot(0, this, [this, c1, c2, code] {
     sys::RunInBoundary([&] {
-      RefreshRoomView();
-      DataModule->kbmMemTable_Visu_Room->Locate(QStringLiteral("R1_CODE;R2_CODE;R3_CODE"), QVariantList{c1, c2, code});
+      QPointer<TForm_selection_Load_Calculation> self = this;
+      AA_DBGrid_Visu_Room->RefillAfterTyping([self, c1, c2, code] {
+        if (!self) return;
+        self->RefreshRoomView();
+        self->DataModule->kbmMemTable_Visu_Room->Locate(QStringLiteral("R1_CODE;R2_CODE;R3_CODE"), QVariantList{c1, c2, code});
+      });
     });
   });
 }

@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QScopeGuard>
 #include <QSpinBox>
+#include <QTimerEvent>
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,7 @@
 #include "tests/selection_dialogs/DialogFixture.h"
 #include "tests/support/MessageDialogAnswerer.h"
 #include "tests/support/ScopedLocale.h"
+#include "tests/support/GridClicks.h"
 #include "tests/support/UserGestures.h"
 #include "tests/support/Waits.h"
 
@@ -211,6 +213,82 @@ TEST_F(RoomLoadTest, ATemperatureTypedThenOkAtOnceHandsOverItsLoads) {
     EXPECT_NEAR(totals.HeatingKw, c.heatingKw, 1e-9);
     EXPECT_NEAR(committed("SELECT R3_COOLING_CAPACITY FROM LOAD_CALCULATION_3_ROOM WHERE RO_ID = 1").toDouble(),
                 c.coolingKw * 1000, 1e-6);
+  }
+}
+
+// A measure typed while the recalculation of a temperature just typed waits on its timer: the
+// timer's refill of the room's lines comes while the measure is still in the cell's editor, and
+// what is typed is kept, however the cell was reached and the measure confirmed; one beyond its
+// bound is refused with its message. Cooling indoor 20 (20/27): 100 W/m² × 0.76; heating 2 W/m²/K
+// × 25.
+TEST_F(RoomLoadTest, AMeasureTypedWhileTheRoomIsRecalculatedIsKept) {
+  const sys::TErrorBoundary previous = sys::SetErrorBoundary(&ShowException);
+  const auto boundary = qScopeGuard([previous] { sys::SetErrorBoundary(previous); });
+  enum class Reach { Click, F2, DoubleClick };
+  enum class Confirm { Tab, Enter, OkAtOnce };
+  const struct {
+    Reach reach;
+    Confirm confirm;
+    double measure;  // 0: "-20", beyond the bound
+  } cases[] = {
+      {Reach::Click, Confirm::Tab, 40.5},      {Reach::Click, Confirm::Enter, 40.5},
+      {Reach::Click, Confirm::OkAtOnce, 40.5}, {Reach::F2, Confirm::Tab, 40.5},
+      {Reach::DoubleClick, Confirm::Enter, 40.5}, {Reach::DoubleClick, Confirm::OkAtOnce, 40.5},
+      {Reach::Click, Confirm::Enter, 0},       {Reach::F2, Confirm::Tab, 0},
+  };
+  for (const char* locale : {"en_US", "de_DE"}) {
+    const ScopedLocale scoped(locale);
+    for (const auto& c : cases) {
+      const QString typed = c.measure > 0 ? QLocale().toString(c.measure, 'f', 1) : QStringLiteral("-20");
+      SCOPED_TRACE(testing::Message() << locale << " reach " << int(c.reach) << " confirm " << int(c.confirm) << " typed "
+                                      << typed.toStdString());
+      MessageDialogAnswerer dialogs;
+      const int result = open([&](TForm_selection_Load_Calculation* d) {
+        // A step that fails leaves the dialog: it is closed rather than waited on.
+        QTimer::singleShot(4 * kWaitCeilingMs, d, [d] { d->reject(); });
+        typeMeasure(d, "30");
+        dialogs.Texts.clear();
+        dialogs.Shown = 0;
+        // The recalculation is held on its timer until the measure is in the editor, then its tick
+        // comes: as when the user types within the half second after the temperature.
+        d->Timer_Calc_Load->setInterval(3600 * 1000);
+        QLineEdit* temperature = d->JvSpinEdit_Cooling_Indoor->findChild<QLineEdit*>();
+        UserDoubleClick(temperature);
+        UserType(temperature, QStringLiteral("20"));
+        UserWindowKey(temperature, Qt::Key_Tab);
+        EXPECT_TRUE(d->Timer_Calc_Load->isActive()) << "the temperature asked for no recalculation";
+        TAA_DBGrid* grid = d->AA_DBGrid_Visu_Room;
+        const QPoint cell = GridCellPoint(grid, "R3_SURFACE", 1);
+        if (c.reach == Reach::DoubleClick) {
+          UserDoubleClick(grid->viewport(), cell);
+        } else {
+          UserClick(grid->viewport(), cell);
+          if (c.reach == Reach::F2) UserWindowKey(grid, Qt::Key_F2);
+        }
+        if (c.reach != Reach::Click) {
+          EXPECT_TRUE(grid->Editor() && grid->Editor()->isVisible());
+          if (grid->Editor())
+            for (qsizetype i = grid->Editor()->text().size(); i > 0; --i) UserWindowKey(grid, Qt::Key_Backspace);
+        }
+        UserType(grid, typed);
+        QTimerEvent tick(d->Timer_Calc_Load->timerId());
+        QCoreApplication::sendEvent(d->Timer_Calc_Load, &tick);
+        switch (c.confirm) {
+          case Confirm::Tab: UserWindowKey(grid, Qt::Key_Tab); break;
+          case Confirm::Enter: UserWindowKey(grid, Qt::Key_Return); break;
+          case Confirm::OkAtOnce: break;
+        }
+        Flush();
+        PostedUserClick(d->AA_Button_OK);
+      });
+      ASSERT_EQ(result, 1);
+      const double measure = c.measure > 0 ? c.measure : 30;
+      const auto totals = infos.Result<TRoomLoadTotals>(0);
+      EXPECT_NEAR(totals.CoolingKw, measure * 100 * 0.76 / 1000, 1e-9);
+      EXPECT_NEAR(totals.HeatingKw, measure * 2 * 25 / 1000, 1e-9);
+      EXPECT_NEAR(committed("SELECT R3_SURFACE FROM LOAD_CALCULATION_3_ROOM WHERE RO_ID = 1").toDouble(), measure, 1e-9);
+      EXPECT_EQ(dialogs.Shown, c.measure > 0 ? 0 : 1) << dialogs.Texts.join(QStringLiteral(" | ")).toStdString();
+    }
   }
 }
 
