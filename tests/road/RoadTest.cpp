@@ -1633,6 +1633,13 @@ class Road : public qvtest::RoadFixture {
           faults << qvtest::GridEntryFaults(QStringLiteral("TForm_Piping_Drawing (split system)>TForm_Electrical_Drawing_2_Properties"),
                                             qvtest::GridsOf({Form_Electrical_Drawing_2_Properties.data()}), {}, answerer, counts,
                                             calculated);
+          // Again without waiting, as a user types on: each entry comes while the calculation
+          // of the one before is pending or running, and its end refills the list.
+          if (Form_Electrical_Drawing_2_Properties)
+            faults << qvtest::GridEntryFaults(
+                QStringLiteral("TForm_Piping_Drawing (split system, typed on)>TForm_Electrical_Drawing_2_Properties"),
+                qvtest::GridsOf({Form_Electrical_Drawing_2_Properties.data()}), {}, answerer, counts);
+          EXPECT_TRUE(QTest::qWaitFor(calculated, qvtest::kWaitCeilingMs));
         }
         if (Form_Electrical_Drawing_2_Properties) click(piping->AA_ButtonEx_Prop);
       } else {
