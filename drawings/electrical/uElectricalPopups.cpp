@@ -191,8 +191,14 @@ void TForm_Electrical_Drawing_2_Properties::RefillRows(std::function<TMemTable*(
       self->AA_DBGrid_Data->UnlockInput();
       self->FitToRows();
     });
+    // The user's row stays current: the next click or arrow starts where the user left it.
+    TDataSet* shown = self->DataSource_Data->DataSet();
+    const int current = shown && shown->Active() && !shown->IsEmpty() ? shown->FieldByName(QStringLiteral("DI_ID"))->AsInteger() : 0;
     self->HookLengthHeight(false);
-    if (TMemTable* table = fill()) self->BindTable(table);
+    if (TMemTable* table = fill()) {
+      self->BindTable(table);
+      if (current && table->Active()) table->Locate(QStringLiteral("DI_ID"), current);
+    }
     self->HookLengthHeight(true);
   });
 }

@@ -200,9 +200,14 @@ TEST_F(SplitSystemKeys, WhatIsTypedWhileTheDrawingCalculatesIsStored) {
       EXPECT_TRUE(QTest::qWaitFor([&] { return !document.CalculationRunning(); }, kWaitCeilingMs));
     Flush();
   };
-  const auto reachAndType = [&](const QString& field, int row, int other, int way, const QString& text) {
+  const auto reachAndType = [&](const QString& field, int row, int other, int way, const QString& text, bool xClick = false) {
     enum { Click, Arrows, DoubleClick, F2 };
-    if (way == Arrows) {
+    if (xClick) {
+      // The X server's own click: the window manager gives the popup the keyboard as the user's does.
+      ASSERT_TRUE(XClickAt(grid->viewport()->mapToGlobal(GridCellPoint(grid, field, row))));
+      ASSERT_TRUE(QTest::qWaitFor([&] { return popup->isActiveWindow() && grid->Editor() && grid->Editor()->hasFocus(); }, kWaitCeilingMs))
+          << "the click gave the popup no keyboard";
+    } else if (way == Arrows) {
       UserClick(grid->viewport(), GridCellPoint(grid, field, other));
       UserWindowKey(grid, other > row ? Qt::Key_Up : Qt::Key_Down);
     } else if (way == DoubleClick) {
@@ -239,7 +244,8 @@ TEST_F(SplitSystemKeys, WhatIsTypedWhileTheDrawingCalculatesIsStored) {
         for (const Confirm confirm : {Confirm::Tab, Confirm::Enter, Confirm::ClickOtherCell, Confirm::ClickElsewhere})
           for (const bool refused : {false, true}) {
             if (refused && (way == 1 || way == 3)) continue;  // the refusal by two ways in and every way out
-            if (confirm == Confirm::ClickElsewhere && !desktop) continue;  // a window manager moves the keyboard
+            // A window manager moves the keyboard between windows, after the X server's own clicks.
+            if (confirm == Confirm::ClickElsewhere && (!desktop || way != 0)) continue;
             const int row = 1, other = 2;
             const double first = 0.5 + 0.25 * (entries % 4), typed = 2.5 + 0.25 * (entries % 5);
             ++entries;
@@ -257,7 +263,7 @@ TEST_F(SplitSystemKeys, WhatIsTypedWhileTheDrawingCalculatesIsStored) {
               ASSERT_TRUE(start());
             }
             // The value typed, not confirmed yet, while the run waits or goes on.
-            reachAndType(field, row, other, way, typedText);
+            reachAndType(field, row, other, way, typedText, confirm == Confirm::ClickElsewhere);
             if (!running) {
               ASSERT_TRUE(start());
             }
@@ -272,14 +278,17 @@ TEST_F(SplitSystemKeys, WhatIsTypedWhileTheDrawingCalculatesIsStored) {
               case Confirm::ClickOtherCell: UserClick(grid->viewport(), GridCellPoint(grid, field, other)); break;
               case Confirm::ClickElsewhere:
                 ASSERT_TRUE(qvtest::XClickAt(edit->mapToGlobal(edit->rect().center())));
-                // A refused value keeps the keyboard in its cell.
-                if (!refused) {
-                  EXPECT_TRUE(QTest::qWaitFor([&] { return edit->hasFocus(); }, kWaitCeilingMs));
-                }
+                // The X server's click arrives when it does: the keyboard moves, or a refused value
+                // is said and keeps the keyboard in its cell.
+                EXPECT_TRUE(QTest::qWaitFor([&] { return refused ? dialogs.Shown > said : edit->hasFocus(); }, kWaitCeilingMs));
                 break;
             }
             Flush();
             settle();
+            if (grid->HoldsTypedText()) {
+              ADD_FAILURE() << "the typed text was never written";
+              UserWindowKey(grid, Qt::Key_Escape);
+            }
             const auto [shown, item] = stored(field, row);
             const double expected = refused ? first : typed;
             EXPECT_NEAR(shown, expected, 1e-4) << "in the popup's row";
@@ -293,6 +302,17 @@ TEST_F(SplitSystemKeys, WhatIsTypedWhileTheDrawingCalculatesIsStored) {
           }
   }
   EXPECT_GE(entries, 40);
+  // A refill with nothing typed runs at once and leaves the user's row current: the next arrow
+  // or click starts there.
+  settle();
+  UserWindowKey(grid, Qt::Key_Escape);
+  UserClick(grid->viewport(), GridCellPoint(grid, "FI_HEIGHT", 2));
+  ASSERT_EQ(properties.RecNo(), 2);
+  const int before = results;
+  ASSERT_FALSE(grid->HoldsTypedText());
+  document.OnCalculationResult(QVariant());
+  EXPECT_EQ(results, before + 1);
+  EXPECT_EQ(properties.RecNo(), 2) << "the refill moved the current row";
 }
 
 }  // namespace
