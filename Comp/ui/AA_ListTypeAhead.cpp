@@ -22,23 +22,41 @@ class TListTypeAhead : public QObject {
     if (!list) return false;
     auto* key = static_cast<QKeyEvent*>(event);
     const bool plain = !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    const bool open = widget != list;
     if (key->key() == Qt::Key_Space && plain && Searching(list)) {
       if (event->type() == QEvent::ShortcutOverride) return true;  // the open list's own choice by blank
       searched_ = list;
       clock_.start();
-      if (widget == list) {
+      if (!open) {
         // The closed list searches on with the blank as with any other letter, and says so.
         QKeyEvent letter(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QStringLiteral(" "));
         QCoreApplication::sendEvent(list, &letter);
       } else {
         list->view()->keyboardSearch(QStringLiteral(" "));
+        ChooseHighlighted(list);
       }
       return true;
     }
-    if (event->type() == QEvent::KeyPress && plain && !key->text().isEmpty() && key->text().at(0).isPrint() &&
-        key->key() != Qt::Key_Space) {
+    if (event->type() != QEvent::KeyPress) return false;
+    if (open && (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) && !(key->modifiers() & Qt::ControlModifier)) {
+      // Tab leaves the open list with the row it shows, and goes on to the next control as from
+      // the closed list.
+      ChooseHighlighted(list);
+      list->hidePopup();
+      QKeyEvent tab(QEvent::KeyPress, key->key(), key->modifiers(), key->text());
+      QCoreApplication::sendEvent(list, &tab);
+      return true;
+    }
+    if (plain && !key->text().isEmpty() && key->text().at(0).isPrint() && key->key() != Qt::Key_Space) {
       searched_ = list;
       clock_.start();
+      if (open) {
+        // The row found in the open list is the one chosen, as in the closed list: whatever
+        // closes the list then (a click elsewhere, a button) keeps it.
+        list->view()->keyboardSearch(key->text());
+        ChooseHighlighted(list);
+        return true;
+      }
     }
     return false;
   }
@@ -54,6 +72,11 @@ class TListTypeAhead : public QObject {
       if (list && list->view() != view) list = nullptr;
     }
     return list && !list->isEditable() ? list : nullptr;
+  }
+  // The open list's highlighted row becomes the list box's own.
+  static void ChooseHighlighted(QComboBox* list) {
+    const QModelIndex row = list->view()->currentIndex();
+    if (row.isValid() && row.row() != list->currentIndex()) list->setCurrentIndex(row.row());
   }
   // A letter was typed into the list within the interval that goes on with a search.
   bool Searching(const QComboBox* list) const {

@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "app/uDataModule_Project.h"
 #include "canvas/AA_CellObject.h"
@@ -1335,6 +1336,48 @@ TEST_F(PipingPagesTest, AConnectorIsChosenByItsTypedNameBlankIncluded) {
   qvtest::UserWindowKey(box, Qt::Key_Escape);
   EXPECT_TRUE(QTest::qWaitFor([&] { return !listOpen(); }));
   EXPECT_EQ(box->currentText(), QStringLiteral("Loktube YP"));
+  page->Leave(true);
+}
+
+// A name typed into the open list is the connector chosen, however the list is left: by Tab, by a
+// click elsewhere on the page, or by Enter; Escape before typing keeps the one there was.
+TEST_F(PipingPagesTest, AConnectorTypedIntoTheOpenListIsKeptWhateverLeavesTheList) {
+  InstallListTypeAhead();  // as the start-up does
+  TForm_Lokring_Menu* page = enteredPressFittingPage("France");
+  ASSERT_TRUE(page);
+  page->resize(1000, 700);
+  page->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(page));
+  page->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(page));
+  QComboBox* box = page->ComboBox_Connector;
+  ASSERT_EQ(box->count(), 2);
+  const auto listOpen = [box] { return box->view()->isVisible(); };
+  QElapsedTimer sinceTyped;
+  sinceTyped.start();
+  const std::pair<const char*, std::function<void()>> leaves[] = {
+      {"Tab", [box] { qvtest::UserWindowKey(box, Qt::Key_Tab); }},
+      {"a click elsewhere", [page] { qvtest::UserClick(page, QPoint(page->width() - 20, page->height() - 20)); }},
+      {"Enter", [box] { qvtest::UserWindowKey(box, Qt::Key_Return); }}};
+  for (const auto& [leave, press] : leaves) {
+    const QString other = box->itemText(1 - box->currentIndex());
+    SCOPED_TRACE(std::string(leave) + ", " + other.toStdString());
+    // A new search: the last one's interval has run out.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sinceTyped.elapsed() > QApplication::keyboardInputInterval(); }));
+    qvtest::UserClick(box);
+    ASSERT_TRUE(QTest::qWaitFor(listOpen)) << "a click opens the list";
+    qvtest::UserType(box, other);
+    sinceTyped.restart();
+    press();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !listOpen(); }));
+    EXPECT_EQ(box->currentText(), other);
+  }
+  const QString kept = box->currentText();
+  qvtest::UserClick(box);
+  ASSERT_TRUE(QTest::qWaitFor(listOpen));
+  qvtest::UserWindowKey(box, Qt::Key_Escape);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !listOpen(); }));
+  EXPECT_EQ(box->currentText(), kept);
   page->Leave(true);
 }
 

@@ -107,6 +107,7 @@
 #include "drawings/uDrawingObject.h"
 #include "controls/ui/uForm_Selection_Regulation_2.h"
 #include "selection_ui/uForm_Selection_Type.h"
+#include "selection_ui/uForm_Selection_Choose_OU.h"
 #include "selection_ui/uSelectionPages.h"
 #include "tests/road/DialogGuard.h"
 #include "tests/road/GridEntryTable.h"
@@ -181,6 +182,18 @@ class Road : public qvtest::RoadFixture {
   void next() {
     click(Form_Draw->AA_Button_Next);
     EXPECT_TRUE(qvtest::PageTimersFired());
+  }
+  // The project taken from the list of the open-project page, as the user takes it: a click on
+  // its row, then NEXT, which opens it on its project page.
+  void takeProjectFromList() {
+    arrivedAt(Form_Open_Project, "open-project");
+    TAA_DBGrid* projects = Form_Open_Project->AA_DBGrid_Search;
+    EXPECT_TRUE(QTest::qWaitFor([projects] { return gridRows(projects) >= 0; }, 2000)) << "the list is not filled";
+    ASSERT_EQ(gridRows(projects), 1);
+    qvtest::ClickGridCell(projects, projects->Columns()[0]->FieldName(), 1);
+    EXPECT_TRUE(qvtest::PageTimersFired());
+    next();
+    arrivedAt(Form_Project, "project-again");
   }
   // What the user sees of the step: its title in the main window's header, NEXT shown.
   void arrivedAt(TForm_Main* page, const char* step) {
@@ -1317,14 +1330,8 @@ class Road : public qvtest::RoadFixture {
     qvtest::ProgramFolders program(manager);
     click(Form_Draw->AA_Button_Project);
     // The section opens on the projects; the project is taken again from the list.
-    arrivedAt(Form_Open_Project, "open-project");
-    TAA_DBGrid* projects = Form_Open_Project->AA_DBGrid_Search;
-    EXPECT_TRUE(QTest::qWaitFor([projects] { return gridRows(projects) >= 0; }, 2000)) << "the list is not filled";
-    ASSERT_EQ(gridRows(projects), 1);
-    qvtest::ClickGridCell(projects, projects->Columns()[0]->FieldName(), 1);
-    EXPECT_TRUE(qvtest::PageTimersFired());
-    next();
-    arrivedAt(Form_Project, "project-again");
+    takeProjectFromList();
+    if (HasFatalFailure()) return;
     EXPECT_EQ(Form_Project->AA_DBEdit_Project_Name->text(), "Tower A");
     QString book;
     bool dialogSeen = false;
@@ -1468,14 +1475,8 @@ class Road : public qvtest::RoadFixture {
       // The project list, as the welcome page's OPEN PROJECT opens it.
       Form_Welcome->OpenProjectClick();
       EXPECT_TRUE(qvtest::PageTimersFired());
-      arrivedAt(Form_Open_Project, "open-project");
-      TAA_DBGrid* projects = Form_Open_Project->AA_DBGrid_Search;
-      EXPECT_TRUE(QTest::qWaitFor([projects] { return gridRows(projects) >= 0; }, 2000)) << "the list is not filled";
-      ASSERT_EQ(gridRows(projects), 1);
-      qvtest::ClickGridCell(projects, projects->Columns()[0]->FieldName(), 1);
-      EXPECT_TRUE(qvtest::PageTimersFired());
-      next();
-      arrivedAt(Form_Project, "project-again");
+      takeProjectFromList();
+      if (HasFatalFailure()) return;
       checkEveryStepPage(l.code);
       if (Form_Draw->CurrentPage != Form_Project.data()) {
         ASSERT_TRUE(Form_Draw->SwitchToPage(Form_Project, false));
@@ -1699,9 +1700,44 @@ class Road : public qvtest::RoadFixture {
               << windows << " windows made alone: " << windowGrids << " grids, " << windowColumns << " columns taking typing; "
               << faults.size() << " faults" << std::endl;
   }
+  // The grid table's loads undid the grouping's calculation and controls, as the indoor-unit step
+  // does with a changed load: the user calculates it again from its correction factors (the
+  // outdoor unit chooser taken as it offers itself), and gives its rooms their controllers again.
+  void ProjectFinishedAgain() {
+    if (Form_Draw->CurrentPage == Form_Welcome.data()) {
+      Form_Welcome->OpenProjectClick();
+      EXPECT_TRUE(qvtest::PageTimersFired());
+    }
+    if (Form_Draw->CurrentPage == Form_Open_Project.data()) {
+      takeProjectFromList();
+      if (HasFatalFailure()) return;
+    }
+    ASSERT_TRUE(Form_Draw->SwitchToPage(EnsureStepPage(Form_Selection_Correction_Factors), true));
+    EXPECT_TRUE(qvtest::PageTimersFired());
+    arrivedAt(Form_Selection_Correction_Factors, "correction-factors-again");
+    clickRowOf(Form_Selection_Correction_Factors->AA_DBGrid_Grouping, "GR_SHORT_NAME", grouping);
+    QTimer chooser;
+    chooser.setInterval(50);
+    QObject::connect(&chooser, &QTimer::timeout, [] {
+      if (auto* dialog = qobject_cast<TForm_Selection_Choose_OU*>(QApplication::activeModalWidget()))
+        qvtest::UserClick(dialog->AA_Button_OK);
+    });
+    chooser.start();
+    next();
+    if (Form_Draw->CurrentPage == Form_Selection_Outdoor_Unit.data()) next();
+    chooser.stop();
+    arrivedAt(Form_Selection_Regulation, "default-controls-again");
+    const auto& block = Form_Selection_Regulation->Blocks[TForm_Selection_Regulation::Controllers];
+    click(block.Yes);
+    clickRowOf(block.Grid, block.CodeField, "KBR-8");
+    next();
+    arrivedAt(Form_Selection_Regulation_2, "controls-again");
+    EXPECT_EQ(Form_Selection_Regulation_2->CheckGroupingControls(), 0) << "a line without its controls";
+  }
   // Every control outside the grids, typed into on the project the road made (TypedEntryTable.h):
   // what an empty project leaves shut or hidden is open here, the correction factors' temperatures
-  // and limits, the press-fitted connector list, and whatever takes a value only with data.
+  // and limits, the press-fitted connector list, and whatever takes a value only with data. The
+  // later steps come first (TypedEntryTable.h): every page is reached.
   void EveryControlTakesWhatIsTyped() {
     answerer.Default = qvtest::MessageDialogAnswerer::Close(mrYes);
     const auto answers = qScopeGuard([this] { answerer.Default = qvtest::MessageDialogAnswerer::Close(mrOk); });
@@ -1744,7 +1780,7 @@ const RoadStep kRoad[] = {&Road::FirstRun, &Road::NewProject, &Road::SelectionTy
                           &Road::ControlSystem, &Road::PowerSupply, &Road::ProductDescription,
                           &Road::EquipmentList, &Road::Commission, &Road::Switches, &Road::MultiSplitDrawings,
                           &Road::RevisionBook, &Road::BookInEachLanguage, &Road::EveryGridTakesWhatIsTyped,
-                          &Road::EveryControlTakesWhatIsTyped};
+                          &Road::ProjectFinishedAgain, &Road::EveryControlTakesWhatIsTyped};
 
 TEST_F(Road, ANewUserWalksTheRoad) {
   for (RoadStep step : kRoad) {

@@ -8,6 +8,7 @@
 #include <QDateTimeEdit>
 #include <QDialog>
 #include <QDoubleSpinBox>
+#include <QElapsedTimer>
 #include <QFontMetrics>
 #include <QLineEdit>
 #include <QLocale>
@@ -354,6 +355,7 @@ class TTypedEntryWalk {
   explicit TTypedEntryWalk(MessageDialogAnswerer& answers) : answerer(answers) {}
   MessageDialogAnswerer& answerer;
   QStringList Left;  // the controls given no value to type
+  QElapsedTimer SinceTyped;  // since the last value was typed
 
   // The window shown and active, and its controls.
   QWidget* Open(const Host& host, QPointer<QWidget>& made, QList<QWidget*>& controls) {
@@ -379,7 +381,7 @@ class TTypedEntryWalk {
   static QWidget* TabFrom(QWidget* control, QWidget* window) {
     for (QWidget* w = control->previousInFocusChain(); w && w != control; w = w->previousInFocusChain())
       if (w->window() == window && w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) &&
-          !w->focusProxy() && !w->isAncestorOf(control) && !control->isAncestorOf(w) && !qobject_cast<QAbstractButton*>(w) &&
+          !w->focusProxy() && !w->isAncestorOf(control) && !control->isAncestorOf(w) && (!qobject_cast<QAbstractButton*>(w) || w->inherits("QCheckBox") || w->inherits("QRadioButton")) &&
           !InGrid(w) && !qobject_cast<TAA_CustomGrid*>(w) && !qobject_cast<TDbHdrCtrlGrid*>(w))
         return w;
     return nullptr;
@@ -411,6 +413,10 @@ class TTypedEntryWalk {
       return {};
     }
     const int messages = answerer.Shown;
+    // A list is searched anew, as by a user, once the last entry's search interval has run out.
+    if (kind == Kind::List || kind == Kind::Lookup) {
+      EXPECT_TRUE(QTest::qWaitFor([this] { return !SinceTyped.isValid() || SinceTyped.elapsed() > QApplication::keyboardInputInterval(); }));
+    }
     switch (way) {
       case Way::Click: UserClick(control); break;
       case Way::ClickCtrlA:
@@ -457,6 +463,7 @@ class TTypedEntryWalk {
       }
     }
     UserType(control, typed);
+    SinceTyped.start();
     QCoreApplication::processEvents();
     if (!control) return QStringLiteral("the control went while typed into");
     const QString shown = Shown(control, kind);
@@ -554,29 +561,36 @@ class TTypedEntryWalk {
   }
 
   // The walk itself: every window and page, each control, each way and confirmation.
-  TTypedEntryCounts Walk(bool withWindows, bool reachableOnly, const QString& project) {
+  TTypedEntryCounts Walk(bool withWindows, bool withData, const QString& project) {
     QList<Host> hosts;
     if (withWindows)
       for (const auto& [window, make] : ReachableWindows()) hosts << Host{QString::fromLatin1(window), make, nullptr};
-    for (TForm_Main* page : AllPages())
+    // On a project with data the later steps first: a value typed on an early step may undo what
+    // the later ones hold (a correction factor typed undoes the grouping's calculation and its
+    // controls, and the controls step is not left until its lines have controls again). An empty
+    // project's later steps are entered from its first ones.
+    QList<TForm_Main*> pages = AllPages();
+    if (withData) std::reverse(pages.begin(), pages.end());
+    for (TForm_Main* page : std::as_const(pages))
       hosts << Host{page->PageClass() ? page->PageClass()->ClassName : ClassOf(page), {}, page};
 
     QMap<Kind, int> counts;
     int windows = 0, entries = 0;
-    QStringList named, unreached;
+    QStringList named;
     QSet<QString> waysFailed, confirmsFailed;
     QStringList faults;
     QMap<Kind, int> seenOfKind;
     for (const Host& host : hosts) {
       QPointer<QWidget> made;
       QList<QWidget*> controls;
+      const qsizetype said = answerer.Texts.size();
       QWidget* window = Open(host, made, controls);
       if (!window) {
-        if (reachableOnly && host.Page) {
-          unreached << host.Name;
-          continue;
-        }
-        faults << host.Name + QStringLiteral(": could not be shown (") + answerer.Texts.join(u'|') + u')';
+        // Where the walk stood and what the program said.
+        const QString why = QStringLiteral(" (from %1: %2)")
+                                .arg(Form_Draw->CurrentPage ? ClassOf(Form_Draw->CurrentPage) : QStringLiteral("no page"),
+                                     answerer.Texts.mid(said).join(u'|'));
+        faults << host.Name + QStringLiteral(": could not be shown") + why;
         continue;
       }
       QList<std::pair<QString, Kind>> rows;
@@ -620,8 +634,6 @@ class TTypedEntryWalk {
       std::cout << "[ TYPED    ] failed after: " << QStringList(waysFailed.values()).join(QStringLiteral("; ")).toStdString()
                 << "; confirmed by: " << QStringList(confirmsFailed.values()).join(QStringLiteral("; ")).toStdString() << std::endl;
     std::cout << "[ TYPED    ] " << named.join(QStringLiteral(", ")).toStdString() << std::endl;
-    if (!unreached.isEmpty())
-      std::cout << "[ TYPED    ] pages the program does not open from here: " << unreached.join(QStringLiteral(", ")).toStdString() << std::endl;
     Left.removeDuplicates();
     if (!Left.isEmpty()) std::cout << "[ TYPED    ] no value to type: " << Left.join(QStringLiteral(", ")).toStdString() << std::endl;
     TTypedEntryCounts result;
@@ -637,8 +649,8 @@ class TTypedEntryWalk {
 }  // namespace
 }  // namespace typed
 
-TTypedEntryCounts TypedEntryWalk(MessageDialogAnswerer& answerer, bool withWindows, bool reachableOnly, const QString& project) {
-  return typed::TTypedEntryWalk(answerer).Walk(withWindows, reachableOnly, project);
+TTypedEntryCounts TypedEntryWalk(MessageDialogAnswerer& answerer, bool withWindows, bool withData, const QString& project) {
+  return typed::TTypedEntryWalk(answerer).Walk(withWindows, withData, project);
 }
 
 }  // namespace qvtest

@@ -7,7 +7,9 @@
 // What is stored (a data-aware control's field) or handed over (the control's value when the
 // dialog is accepted or the page left) is what the control showed once typed, or a message says
 // why not. Every control meets each way and each confirmation; the first of each kind meets
-// every pair. Says how many windows and controls of each kind it found.
+// every pair. The pages are walked from the last step back: a value typed on an early step may
+// undo what the later ones hold (a correction factor undoes its grouping's calculation and
+// controls). Says how many windows and controls of each kind it found.
 #pragma once
 #include <QString>
 
@@ -25,9 +27,8 @@ struct TTypedEntryCounts {
 
 // Types into every control of the pages (and, with `withWindows`, of the windows the inventory
 // makes alone) on the project open now, named `project` in what it says; each fault is a test
-// failure naming the window, control, way and confirmation. With `reachableOnly` (a project with
-// data, where a value typed on an early step may shut the later ones until they are calculated
-// again), a page the program does not open is named, not failed.
-TTypedEntryCounts TypedEntryWalk(MessageDialogAnswerer& answerer, bool withWindows, bool reachableOnly, const QString& project);
+// failure naming the window, control, way and confirmation, and so is a page the program does
+// not open. `withData`: the project has calculated groupings (their later steps come first).
+TTypedEntryCounts TypedEntryWalk(MessageDialogAnswerer& answerer, bool withWindows, bool withData, const QString& project);
 
 }  // namespace qvtest
