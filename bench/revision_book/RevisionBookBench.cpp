@@ -5,8 +5,10 @@
 // processor prints to PDF (only when it is installed). Each time is checked as a ratio to as many
 // report pages as the book of 20 groupings prints, laid out and written to one PDF in the same run
 // (the goals, 20 groupings within 2 s and with the appendix within 10 s, carried over to it), and
-// the growth: 40 groupings within 2.2 times 20. A run that fails or a figure over its limit makes
-// the exit status non-zero.
+// the growth: 40 groupings within 2.2 times 20. The books of 5, 20 and 40 groupings run in one
+// process, in a random order of their repetitions, and the growth compares the fastest of each:
+// the run least disturbed by other load, as for the ratios to the floor. A run that fails or a
+// figure over its limit makes the exit status non-zero.
 // QV_BOOK_STEPS prints the time of each step to stderr.
 #include <QApplication>
 #include <QDir>
@@ -268,12 +270,13 @@ int main(int argc, char** argv) {
   Manager->ProductDescDir = cache.path() + QStringLiteral("/desc/");
   Manager->PDFDir = QStringLiteral(QV_SHIPPED_PDF_DIR);
   QDir().mkpath(Manager->ProductDescDir);
+  // Nothing is shown: a merged document is not opened in the desktop's program either.
+  SetDocumentViewer([](const QString&) {});
   if (!writeProductDocument(Manager->ProductDescDir + QStringLiteral("VRO_4-5-6_KZB1_EN.odt")) ||
       !storeCommissionDocuments(cache.path())) {
     std::fprintf(stderr, "The appendix's documents cannot be made\n");
     return 1;
   }
-  SetDocumentViewer([](const QString&) {});
   SetPdfLogSink([](const QString&) {});
 
   Program program;
@@ -307,7 +310,7 @@ int main(int argc, char** argv) {
       ->Arg(40)
       ->Unit(benchmark::kMillisecond)
       ->Iterations(1)
-      ->Repetitions(5);
+      ->Repetitions(7);
   // Without the word processor the appendix is not measured (said so), not failed.
   const bool wordProcessor = !QStandardPaths::findExecutable(WordProcessorSettings().Program).isEmpty();
   if (wordProcessor)
@@ -359,10 +362,28 @@ int main(int argc, char** argv) {
   // the appendix 123-154 times.
   limits.CheckRatio("Revision book of 20 groupings, fastest", reporter.Time("BM_RevisionBook/20"), floorWhat, floor, 55,
                     "the book of 20 groupings within 2 s");
-  const double twenty = reporter.Median("BM_RevisionBook/20"), forty = reporter.Median("BM_RevisionBook/40");
-  if (twenty > 0 && forty > 0)
-    limits.Check("Growth: 40 groupings / 20 groupings, medians", forty / twenty, 2.2, "times",
+  // The growth: the same statistic on both sides, the fastest of the repetitions, interleaved in
+  // this process. The medians and the processor time of the book's thread are shown beside it, and
+  // the book's fixed part (a straight line through the fastest books of 5, 20 and 40 groupings),
+  // which makes twice the groupings take less than twice the time.
+  const double twenty = reporter.Time("BM_RevisionBook/20"), forty = reporter.Time("BM_RevisionBook/40");
+  if (twenty > 0 && forty > 0) {
+    const double five = reporter.Time("BM_RevisionBook/5");
+    std::printf("Growth, 40 / 20 groupings: fastest %.2f, medians %.2f, processor time (fastest) %.2f times\n",
+                forty / twenty, reporter.Median("BM_RevisionBook/40") / reporter.Median("BM_RevisionBook/20"),
+                reporter.CpuTime("BM_RevisionBook/40") / reporter.CpuTime("BM_RevisionBook/20"));
+    if (five > 0) {
+      const double g[] = {5, 20, 40}, t[] = {five, twenty, forty};
+      double mg = 0, mt = 0, sgg = 0, sgt = 0;
+      for (int i = 0; i < 3; ++i) mg += g[i] / 3, mt += t[i] / 3;
+      for (int i = 0; i < 3; ++i) sgg += (g[i] - mg) * (g[i] - mg), sgt += (g[i] - mg) * (t[i] - mt);
+      const double perGrouping = sgt / sgg, fixed = mt - perGrouping * mg;
+      std::printf("The book's fixed part: %.0f ms, then %.1f ms a grouping (fastest books of 5, 20, 40 groupings)\n",
+                  fixed, perGrouping);
+    }
+    limits.Check("Growth: 40 groupings / 20 groupings, fastest", forty / twenty, 2.2, "times",
                  "the book grows with its groupings, no faster: twice the groupings within 2.2 times the time");
+  }
   const std::string appendix = "BM_RevisionBookWithTheWordProcessor";
   if (reporter.Time(appendix) >= 0)
     std::printf("Revision book of 20 groupings with the appendix (%d pages): min %.0f ms, median %.0f ms, max %.0f ms\n",
