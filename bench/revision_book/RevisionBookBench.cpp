@@ -5,10 +5,9 @@
 // processor prints to PDF (only when it is installed). Each time is checked as a ratio to as many
 // report pages as the book of 20 groupings prints, laid out and written to one PDF in the same run
 // (the goals, 20 groupings within 2 s and with the appendix within 10 s, carried over to it), and
-// the growth: 40 groupings within 2.2 times 20. The books of 5, 20 and 40 groupings run in one
-// process, in a random order of their repetitions, and the growth compares the fastest of each:
-// the run least disturbed by other load, as for the ratios to the floor. A run that fails or a
-// figure over its limit makes the exit status non-zero.
+// the growth: 40 groupings within 2.2 times 20, measured on pairs of the two books run one right
+// after the other in this process (the median of the pairs' ratios). A run that fails or a figure
+// over its limit makes the exit status non-zero.
 // QV_BOOK_STEPS prints the time of each step to stderr.
 #include <QApplication>
 #include <QDir>
@@ -26,6 +25,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <ctime>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -120,32 +120,52 @@ struct Program {
   std::unique_ptr<TForm_Draw> draw;
 };
 
+// The time of one book: wall clock and the processor time of the thread that runs it.
+struct BookTime {
+  double Ms = 0, CpuMs = 0;
+};
+
+double threadCpuMs() {
+  timespec t{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// One book of the revision, timed from its start to its file; then its pages are counted. Empty,
+// or why the run failed (a document left out, pages missing). QV_BOOK_STEPS prints each step's time.
+QString oneBook(int revisionId, const TBookOptions& options, int minPages, int& pages, BookTime& time) {
+  TRevisionBook book;
+  book.RevisionId = revisionId;
+  book.Options = options;
+  QElapsedTimer clock;
+  QString lastText;
+  qint64 last = 0;
+  if (qEnvironmentVariableIsSet("QV_BOOK_STEPS"))
+    book.OnProgress = [&](const QString& text, int) {
+      std::fprintf(stderr, "%6lld ms  %s\n", clock.elapsed() - last, qPrintable(lastText));
+      last = clock.elapsed();
+      lastText = text;
+    };
+  const double cpu = threadCpuMs();
+  clock.start();
+  const QString file = book.Run();
+  time.Ms = double(clock.nsecsElapsed()) / 1e6;
+  time.CpuMs = threadCpuMs() - cpu;
+  if (qEnvironmentVariableIsSet("QV_BOOK_STEPS"))
+    std::fprintf(stderr, "%6lld ms  %s\n", clock.elapsed() - last, qPrintable(lastText));
+  pages = PDFManager().CountPdfPages(file);
+  if (!book.Failures.isEmpty()) return book.Failures.join(u'\n');
+  if (pages < minPages) return QStringLiteral("the book has %1 pages, fewer than %2").arg(pages).arg(minPages);
+  return QString();
+}
+
 // Runs the book of the revision; a run that left a document out fails.
 void runBook(benchmark::State& state, int revisionId, const TBookOptions& options, int minPages, int& pages) {
   for (auto _ : state) {
-    TRevisionBook book;
-    book.RevisionId = revisionId;
-    book.Options = options;
-    QElapsedTimer clock;
-    clock.start();
-    QString lastText;
-    qint64 last = 0;
-    if (qEnvironmentVariableIsSet("QV_BOOK_STEPS"))
-      book.OnProgress = [&](const QString& text, int) {
-        std::fprintf(stderr, "%6lld ms  %s\n", clock.elapsed() - last, qPrintable(lastText));
-        last = clock.elapsed();
-        lastText = text;
-      };
-    const QString file = book.Run();
-    state.PauseTiming();
-    if (qEnvironmentVariableIsSet("QV_BOOK_STEPS"))
-      std::fprintf(stderr, "%6lld ms  %s\n", clock.elapsed() - last, qPrintable(lastText));
-    pages = PDFManager().CountPdfPages(file);
-    if (!book.Failures.isEmpty())
-      state.SkipWithError(qPrintable(book.Failures.join(u'\n')));
-    else if (pages < minPages)
-      state.SkipWithError(qPrintable(QStringLiteral("the book has %1 pages, fewer than %2").arg(pages).arg(minPages)));
-    state.ResumeTiming();
+    BookTime time;
+    const QString error = oneBook(revisionId, options, minPages, pages, time);
+    if (!error.isEmpty()) state.SkipWithError(qPrintable(error));
+    state.SetIterationTime(time.Ms / 1e3);
   }
 }
 
@@ -166,6 +186,43 @@ const Revision& revisionOf(int groupings) {
 void BM_RevisionBook(benchmark::State& state) {
   const Revision& r = revisionOf(int(state.range(0)));
   runBook(state, r.id, bookOptions(), 2 + 4 * r.groupings, pagesOf[r.id]);
+}
+
+// The growth: books of 20 and 40 groupings in pairs, one right after the other and each pair in
+// the other order than the one before, so that both books of a pair see the same load on the
+// machine; a pair's ratio is the growth it measured. One book of 40 groupings runs first,
+// untimed: the first book of a size takes the memory it needs from the system.
+constexpr int kGrowthPairs = 9;
+std::vector<BookTime> growthTimes[2];  // the books of 20 and of 40 groupings, in the pairs' order
+std::vector<double> pairRatios, pairCpuRatios;
+void BM_BookGrowth(benchmark::State& state) {
+  const Revision* sizes[2] = {&revisionOf(20), &revisionOf(40)};
+  const auto book = [&](const Revision& r, BookTime& time) {
+    const QString error = oneBook(r.id, bookOptions(), 2 + 4 * r.groupings, pagesOf[r.id], time);
+    if (!error.isEmpty()) state.SkipWithError(qPrintable(error));
+    return error.isEmpty();
+  };
+  BookTime warmUp;
+  if (!book(*sizes[1], warmUp)) {
+    for (auto _ : state) {
+    }
+    return;
+  }
+  int pair = 0;
+  for (auto _ : state) {
+    BookTime times[2];
+    const int first = pair++ % 2;
+    if (!book(*sizes[first], times[first]) || !book(*sizes[1 - first], times[1 - first])) break;
+    for (int s = 0; s < 2; ++s) growthTimes[s].push_back(times[s]);
+    pairRatios.push_back(times[1].Ms / times[0].Ms);
+    pairCpuRatios.push_back(times[1].CpuMs / times[0].CpuMs);
+    state.SetIterationTime((times[0].Ms + times[1].Ms) / 1e3);
+  }
+}
+
+double medianOf(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? -1 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
 // The appendix as the commissioning model asks for it, with the product description.
@@ -304,23 +361,26 @@ int main(int argc, char** argv) {
       ->Unit(benchmark::kMillisecond)
       ->MinTime(0.5)
       ->Repetitions(3);
+  // The book of 5 groupings first: it also takes the first run's costs (fonts, reference tables).
   benchmark::RegisterBenchmark("BM_RevisionBook", BM_RevisionBook)
       ->Arg(5)
-      ->Arg(20)
-      ->Arg(40)
       ->Unit(benchmark::kMillisecond)
+      ->UseManualTime()
       ->Iterations(1)
-      ->Repetitions(7);
+      ->Repetitions(5);
+  benchmark::RegisterBenchmark("BM_BookGrowth", BM_BookGrowth)
+      ->Unit(benchmark::kMillisecond)
+      ->UseManualTime()
+      ->Iterations(kGrowthPairs);
   // Without the word processor the appendix is not measured (said so), not failed.
   const bool wordProcessor = !QStandardPaths::findExecutable(WordProcessorSettings().Program).isEmpty();
   if (wordProcessor)
     benchmark::RegisterBenchmark("BM_RevisionBookWithTheWordProcessor", BM_RevisionBookWithTheWordProcessor)
         ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
         ->Iterations(1)
         ->Repetitions(3);
   std::vector<char*> args(argv, argv + argc);
-  char interleave[] = "--benchmark_enable_random_interleaving=true";
-  args.insert(args.begin() + 1, interleave);  // a later argument still overrides it
   int count = int(args.size());
   benchmark::Initialize(&count, args.data());
   FastestReporter reporter;
@@ -342,46 +402,57 @@ int main(int argc, char** argv) {
   BenchLimits limits;
   reporter.ReportFailures(limits);
   if (!wordProcessor) std::printf("The book with the appendix is not measured: no word processor (soffice)\n");
-  // The fastest runs, the least disturbed by other load, for the ratios; the medians for the growth.
+  // The fastest runs, the least disturbed by other load, for the ratios to the floor; the pairs'
+  // median ratio for the growth.
   const std::string floorName = "BM_ReportPages/" + std::to_string(kFloorPages);
   const double floor = reporter.Time(floorName);
   const std::string floorWhat = std::to_string(kFloorPages) + " report pages to PDF";
   if (floor >= 0)
     std::printf("The floor, %d report pages to PDF: min %.0f ms, median %.0f ms, max %.0f ms\n", kFloorPages, floor,
                 reporter.Median(floorName), reporter.Slowest(floorName));
-  for (int groupings : {5, 20, 40}) {
-    const std::string name = "BM_RevisionBook/" + std::to_string(groupings);
-    if (reporter.Time(name) < 0) continue;
+  const std::string fiveName = "BM_RevisionBook/5";
+  const double five = reporter.Time(fiveName);
+  if (five >= 0)
+    std::printf("Revision book of 5 groupings without the appendix (%d pages): min %.0f ms, median %.0f ms, max %.0f ms\n",
+                pagesOf[revisionOf(5).id], five, reporter.Median(fiveName), reporter.Slowest(fiveName));
+  double fastest[2] = {-1, -1};
+  for (int s = 0; s < 2; ++s) {
+    std::vector<double> ms;
+    for (const BookTime& t : growthTimes[s]) ms.push_back(t.Ms);
+    if (ms.empty()) continue;
+    fastest[s] = *std::min_element(ms.begin(), ms.end());
+    const int groupings = s == 0 ? 20 : 40;
     std::printf("Revision book of %d groupings without the appendix (%d pages): min %.0f ms, median %.0f ms, max %.0f ms\n",
-                groupings, pagesOf[revisionOf(groupings).id], reporter.Time(name), reporter.Median(name),
-                reporter.Slowest(name));
+                groupings, pagesOf[revisionOf(groupings).id], fastest[s], medianOf(ms),
+                *std::max_element(ms.begin(), ms.end()));
   }
   // The goals, 20 groupings within 2 s and with the appendix within 10 s, where the floor's pages
   // take about 37 ms in an optimised build (RelWithDebInfo), so 55 and 270 times. Measured there
   // in four runs, on two cores while the others were busy to very busy: the book 36-51 times, with
   // the appendix 123-154 times.
-  limits.CheckRatio("Revision book of 20 groupings, fastest", reporter.Time("BM_RevisionBook/20"), floorWhat, floor, 55,
+  limits.CheckRatio("Revision book of 20 groupings, fastest", fastest[0], floorWhat, floor, 55,
                     "the book of 20 groupings within 2 s");
-  // The growth: the same statistic on both sides, the fastest of the repetitions, interleaved in
-  // this process. The medians and the processor time of the book's thread are shown beside it, and
-  // the book's fixed part (a straight line through the fastest books of 5, 20 and 40 groupings),
-  // which makes twice the groupings take less than twice the time.
-  const double twenty = reporter.Time("BM_RevisionBook/20"), forty = reporter.Time("BM_RevisionBook/40");
-  if (twenty > 0 && forty > 0) {
-    const double five = reporter.Time("BM_RevisionBook/5");
-    std::printf("Growth, 40 / 20 groupings: fastest %.2f, medians %.2f, processor time (fastest) %.2f times\n",
-                forty / twenty, reporter.Median("BM_RevisionBook/40") / reporter.Median("BM_RevisionBook/20"),
-                reporter.CpuTime("BM_RevisionBook/40") / reporter.CpuTime("BM_RevisionBook/20"));
+  // The growth: each pair's ratio compares two books run under the same load, and the median of
+  // the pairs' ratios leaves out the pairs one of whose books a burst of other load slowed. Shown
+  // beside it: every pair's ratio, the fastest books' ratio, the processor time's, and the book's
+  // fixed part (a straight line through the fastest books of 5, 20 and 40 groupings), which makes
+  // twice the groupings take a little less than twice the time.
+  if (!pairRatios.empty()) {
+    std::printf("Growth, 40 / 20 groupings, each pair:");
+    for (const double r : pairRatios) std::printf(" %.2f", r);
+    std::printf("\nGrowth, 40 / 20 groupings: median of the pairs %.2f, fastest books %.2f, processor time (median "
+                "of the pairs) %.2f times\n",
+                medianOf(pairRatios), fastest[1] / fastest[0], medianOf(pairCpuRatios));
     if (five > 0) {
-      const double g[] = {5, 20, 40}, t[] = {five, twenty, forty};
+      const double g[] = {5, 20, 40}, t[] = {five, fastest[0], fastest[1]};
       double mg = 0, mt = 0, sgg = 0, sgt = 0;
       for (int i = 0; i < 3; ++i) mg += g[i] / 3, mt += t[i] / 3;
       for (int i = 0; i < 3; ++i) sgg += (g[i] - mg) * (g[i] - mg), sgt += (g[i] - mg) * (t[i] - mt);
-      const double perGrouping = sgt / sgg, fixed = mt - perGrouping * mg;
+      const double perGrouping = sgt / sgg;
       std::printf("The book's fixed part: %.0f ms, then %.1f ms a grouping (fastest books of 5, 20, 40 groupings)\n",
-                  fixed, perGrouping);
+                  mt - perGrouping * mg, perGrouping);
     }
-    limits.Check("Growth: 40 groupings / 20 groupings, fastest", forty / twenty, 2.2, "times",
+    limits.Check("Growth: 40 groupings / 20 groupings, median of the pairs", medianOf(pairRatios), 2.2, "times",
                  "the book grows with its groupings, no faster: twice the groupings within 2.2 times the time");
   }
   const std::string appendix = "BM_RevisionBookWithTheWordProcessor";
