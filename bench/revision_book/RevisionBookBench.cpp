@@ -6,14 +6,15 @@
 // report pages as the book of 20 groupings prints, laid out and written to one PDF in the same run
 // (the goals, 20 groupings within 2 s and with the appendix within 10 s, carried over to it), and
 // the growth: 40 groupings within 2.2 times 20, measured on pairs of the two books run one right
-// after the other in this process (the median of the pairs' ratios). A run that fails or a figure
-// over its limit makes the exit status non-zero.
+// after the other in this process (the ratio of their step floors, below). A run that fails or a
+// figure over its limit makes the exit status non-zero.
 // QV_BOOK_STEPS prints the time of each step to stderr.
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -120,9 +121,12 @@ struct Program {
   std::unique_ptr<TForm_Draw> draw;
 };
 
-// The time of one book: wall clock and the processor time of the thread that runs it.
+// The time of one book: wall clock, the processor time of the thread that runs it, and the time
+// of each of its steps (between two progress texts, named by the first; a text that comes back
+// in the same book is a step of its own).
 struct BookTime {
   double Ms = 0, CpuMs = 0;
+  QHash<QString, double> Steps;
 };
 
 double threadCpuMs() {
@@ -140,19 +144,26 @@ QString oneBook(int revisionId, const TBookOptions& options, int minPages, int& 
   QElapsedTimer clock;
   QString lastText;
   qint64 last = 0;
-  if (qEnvironmentVariableIsSet("QV_BOOK_STEPS"))
-    book.OnProgress = [&](const QString& text, int) {
-      std::fprintf(stderr, "%6lld ms  %s\n", clock.elapsed() - last, qPrintable(lastText));
-      last = clock.elapsed();
-      lastText = text;
-    };
+  QHash<QString, int> seen;
+  const bool print = qEnvironmentVariableIsSet("QV_BOOK_STEPS");
+  const auto step = [&] {
+    const qint64 now = clock.nsecsElapsed();
+    const int n = seen[lastText]++;
+    time.Steps.insert(n ? lastText + QStringLiteral(" #%1").arg(n + 1) : lastText, double(now - last) / 1e6);
+    if (print) std::fprintf(stderr, "%6lld ms  %s\n", (now - last) / 1000000, qPrintable(lastText));
+    last = now;
+  };
+  book.OnProgress = [&](const QString& text, int) {
+    step();
+    lastText = text;
+  };
+  time.Steps.clear();
   const double cpu = threadCpuMs();
   clock.start();
   const QString file = book.Run();
   time.Ms = double(clock.nsecsElapsed()) / 1e6;
   time.CpuMs = threadCpuMs() - cpu;
-  if (qEnvironmentVariableIsSet("QV_BOOK_STEPS"))
-    std::fprintf(stderr, "%6lld ms  %s\n", clock.elapsed() - last, qPrintable(lastText));
+  step();
   pages = PDFManager().CountPdfPages(file);
   if (!book.Failures.isEmpty()) return book.Failures.join(u'\n');
   if (pages < minPages) return QStringLiteral("the book has %1 pages, fewer than %2").arg(pages).arg(minPages);
@@ -195,6 +206,22 @@ void BM_RevisionBook(benchmark::State& state) {
 constexpr int kGrowthPairs = 9;
 std::vector<BookTime> growthTimes[2];  // the books of 20 and of 40 groupings, in the pairs' order
 std::vector<double> pairRatios, pairCpuRatios;
+
+// The sum of each step's fastest time over the books of one size: the book as no burst of other
+// load slowed it, step by step. Such a burst is shorter than a book, so the fastest whole book is
+// still slowed by some, but each step is found undisturbed in some book.
+double stepFloor(const std::vector<BookTime>& books) {
+  QHash<QString, double> fastest;
+  for (const BookTime& b : books)
+    for (auto it = b.Steps.cbegin(); it != b.Steps.cend(); ++it) {
+      const auto f = fastest.find(it.key());
+      if (f == fastest.end()) fastest.insert(it.key(), it.value());
+      else if (it.value() < *f) *f = it.value();
+    }
+  double sum = 0;
+  for (const double ms : std::as_const(fastest)) sum += ms;
+  return books.empty() ? -1 : sum;
+}
 void BM_BookGrowth(benchmark::State& state) {
   const Revision* sizes[2] = {&revisionOf(20), &revisionOf(40)};
   const auto book = [&](const Revision& r, BookTime& time) {
@@ -432,17 +459,20 @@ int main(int argc, char** argv) {
   // the appendix 123-154 times.
   limits.CheckRatio("Revision book of 20 groupings, fastest", fastest[0], floorWhat, floor, 55,
                     "the book of 20 groupings within 2 s");
-  // The growth: each pair's ratio compares two books run under the same load, and the median of
-  // the pairs' ratios leaves out the pairs one of whose books a burst of other load slowed. Shown
-  // beside it: every pair's ratio, the fastest books' ratio, the processor time's, and the book's
-  // fixed part (a straight line through the fastest books of 5, 20 and 40 groupings), which makes
-  // twice the groupings take a little less than twice the time.
+  // The growth: the same statistic on both sides, over books run in pairs under the same load.
+  // Checked: the ratio of the step floors (each step's fastest time, summed over the book), which
+  // keeps every step's own growth and leaves out the bursts of other load that slow one step of
+  // one book. Shown beside it: every pair's ratio and their median, the fastest books' ratio, the
+  // processor time's, and the book's fixed part (a straight line through the fastest books of 5,
+  // 20 and 40 groupings), which makes twice the groupings take a little less than twice the time.
   if (!pairRatios.empty()) {
+    const double floors[2] = {stepFloor(growthTimes[0]), stepFloor(growthTimes[1])};
     std::printf("Growth, 40 / 20 groupings, each pair:");
     for (const double r : pairRatios) std::printf(" %.2f", r);
-    std::printf("\nGrowth, 40 / 20 groupings: median of the pairs %.2f, fastest books %.2f, processor time (median "
-                "of the pairs) %.2f times\n",
-                medianOf(pairRatios), fastest[1] / fastest[0], medianOf(pairCpuRatios));
+    std::printf("\nStep floors: 20 groupings %.0f ms, 40 groupings %.0f ms\n", floors[0], floors[1]);
+    std::printf("Growth, 40 / 20 groupings: step floors %.2f, median of the pairs %.2f, fastest books %.2f, processor "
+                "time (median of the pairs) %.2f times\n",
+                floors[1] / floors[0], medianOf(pairRatios), fastest[1] / fastest[0], medianOf(pairCpuRatios));
     if (five > 0) {
       const double g[] = {5, 20, 40}, t[] = {five, fastest[0], fastest[1]};
       double mg = 0, mt = 0, sgg = 0, sgt = 0;
@@ -452,7 +482,7 @@ int main(int argc, char** argv) {
       std::printf("The book's fixed part: %.0f ms, then %.1f ms a grouping (fastest books of 5, 20, 40 groupings)\n",
                   mt - perGrouping * mg, perGrouping);
     }
-    limits.Check("Growth: 40 groupings / 20 groupings, median of the pairs", medianOf(pairRatios), 2.2, "times",
+    limits.Check("Growth: 40 groupings / 20 groupings, step floors", floors[1] / floors[0], 2.2, "times",
                  "the book grows with its groupings, no faster: twice the groupings within 2.2 times the time");
   }
   const std::string appendix = "BM_RevisionBookWithTheWordProcessor";
