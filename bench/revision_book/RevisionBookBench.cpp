@@ -6,8 +6,8 @@
 // report pages as the book of 20 groupings prints, laid out and written to one PDF in the same run
 // (the goals, 20 groupings within 2 s and with the appendix within 10 s, carried over to it), and
 // the growth: 40 groupings within 2.2 times 20, measured on pairs of the two books run one right
-// after the other in this process (the ratio of their step floors, below). A run that fails or a
-// figure over its limit makes the exit status non-zero.
+// after the other in this process (the median of the pairs' ratios). A run that fails or a figure
+// over its limit makes the exit status non-zero.
 // QV_BOOK_STEPS prints the time of each step to stderr.
 #include <QApplication>
 #include <QDir>
@@ -460,19 +460,20 @@ int main(int argc, char** argv) {
   limits.CheckRatio("Revision book of 20 groupings, fastest", fastest[0], floorWhat, floor, 55,
                     "the book of 20 groupings within 2 s");
   // The growth: the same statistic on both sides, over books run in pairs under the same load.
-  // Checked: the ratio of the step floors (each step's fastest time, summed over the book), which
-  // keeps every step's own growth and leaves out the bursts of other load that slow one step of
-  // one book. Shown beside it: every pair's ratio and their median, the fastest books' ratio, the
-  // processor time's, and the book's fixed part (a straight line through the fastest books of 5,
-  // 20 and 40 groupings), which makes twice the groupings take a little less than twice the time.
+  // Checked: the median of the pairs' ratios, each of which compares two whole books run one right
+  // after the other; the median leaves out the pairs one of whose books a burst of other load
+  // slowed. Shown beside it: every pair's ratio, the ratio of the step floors (each step's fastest
+  // time, summed over the book), the fastest books' ratio, the processor time's, and the book's
+  // fixed part (a straight line through the fastest books of 5, 20 and 40 groupings), which makes
+  // twice the groupings take a little less than twice the time.
   if (!pairRatios.empty()) {
     const double floors[2] = {stepFloor(growthTimes[0]), stepFloor(growthTimes[1])};
     std::printf("Growth, 40 / 20 groupings, each pair:");
     for (const double r : pairRatios) std::printf(" %.2f", r);
     std::printf("\nStep floors: 20 groupings %.0f ms, 40 groupings %.0f ms\n", floors[0], floors[1]);
-    std::printf("Growth, 40 / 20 groupings: step floors %.2f, median of the pairs %.2f, fastest books %.2f, processor "
+    std::printf("Growth, 40 / 20 groupings: median of the pairs %.2f, step floors %.2f, fastest books %.2f, processor "
                 "time (median of the pairs) %.2f times\n",
-                floors[1] / floors[0], medianOf(pairRatios), fastest[1] / fastest[0], medianOf(pairCpuRatios));
+                medianOf(pairRatios), floors[1] / floors[0], fastest[1] / fastest[0], medianOf(pairCpuRatios));
     if (five > 0) {
       const double g[] = {5, 20, 40}, t[] = {five, fastest[0], fastest[1]};
       double mg = 0, mt = 0, sgg = 0, sgt = 0;
@@ -482,7 +483,7 @@ int main(int argc, char** argv) {
       std::printf("The book's fixed part: %.0f ms, then %.1f ms a grouping (fastest books of 5, 20, 40 groupings)\n",
                   mt - perGrouping * mg, perGrouping);
     }
-    limits.Check("Growth: 40 groupings / 20 groupings, step floors", floors[1] / floors[0], 2.2, "times",
+    limits.Check("Growth: 40 groupings / 20 groupings, median of the pairs", medianOf(pairRatios), 2.2, "times",
                  "the book grows with its groupings, no faster: twice the groupings within 2.2 times the time");
   }
   const std::string appendix = "BM_RevisionBookWithTheWordProcessor";
