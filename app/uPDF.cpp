@@ -214,7 +214,7 @@ QString TPDFManager::MergePdfFiles(const QStringList& files, const QString& pref
     const auto size = static_cast<qint64>(buffer->getSize());
     QString why;
     if (!sys::WriteWholeFile(result, {QByteArray::fromRawData(reinterpret_cast<const char*>(buffer->getBuffer()), size)},
-                             &why))
+                             &why, sys::TFileAccess::AsUmask, sys::TFileDurability::Scratch))
       throw std::runtime_error(why.toStdString());
   } catch (const std::exception& e) {
     QFile::remove(result);

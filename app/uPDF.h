@@ -23,7 +23,8 @@ class TPDFManager {
   // Joins the files, in order, into a new PDF of the private temporary folder whose name starts
   // with the prefix, and returns its name. The file is written beside that name and moved there
   // only when whole: a missing or unreadable input leaves no file (the reason is logged), and
-  // the callers test the file.
+  // the callers test the file. Like every file of that folder it is deleted at the next start, so
+  // it is not forced to the disk (a scratch file).
   QString MergePdfFiles(const QStringList& files, const QString& prefix);
   // The page count, -1 when the file is missing, damaged or not a PDF.
   int CountPdfPages(const QString& fileName);

@@ -397,14 +397,17 @@ void TRevisionBook::PrintReport(TppProducer* report, const QString& progressText
   WritePdfLog(QStringLiteral("add ") + archive + QStringLiteral(" to source print"));
   const QString device = report->DeviceType, archiveName = report->ArchiveFileName;
   const bool printDialog = report->ShowPrintDialog, cancelDialog = report->ShowCancelDialog;
+  const bool scratch = report->ScratchOutput;
   auto restore = qScopeGuard([=] {
     report->DeviceType = device;
     report->ArchiveFileName = archiveName;
     report->ShowPrintDialog = printDialog;
     report->ShowCancelDialog = cancelDialog;
+    report->ScratchOutput = scratch;
   });
   report->DeviceType = ppDevice::ArchiveFile;
   report->ArchiveFileName = archive;
+  report->ScratchOutput = true;  // read back by the merge and deleted
   report->ShowPrintDialog = false;
   report->ShowCancelDialog = false;
   const bool printed = print ? print() : report->Print();
@@ -507,6 +510,7 @@ QString TRevisionBook::printAppendixTitle(const TAppendixDocument& document, con
   report->ShowPrintDialog = false;
   report->ShowCancelDialog = false;
   report->PDFSettings.OutputFile = pdf;
+  report->ScratchOutput = true;
   report->PDFSettings.Title = title;
   if (!report->Print()) {
     endIfTempDiskFull();
@@ -585,8 +589,13 @@ void TRevisionBook::leaveOutUnprinted(const TWordPdfBatch& wordProcessor) {
 QString TRevisionBook::assemble(const QStringList& sources) {
   Progress(TextOr("_Text_Merging_PDF_files", "Merging PDF files"));
   WritePdfLog(QStringLiteral("begin merging pdf : ") + sources.join(u','));
-  const QString merged = PDFManager().MergePdfFiles(sources, kPrefix);
-  OwnTempFile(merged);
+  // A book without an appendix is its main PDF as printed: joining it alone would only read it
+  // whole and write it again, which takes longer the more pages it has.
+  QString merged = sources.first();
+  if (sources.size() > 1) {
+    merged = PDFManager().MergePdfFiles(sources, kPrefix);
+    OwnTempFile(merged);
+  }
   WritePdfLog(QStringLiteral("end merging pdf"));
   if (merged.isEmpty() || !QFileInfo::exists(merged)) endIfTempDiskFull();
   if (merged.isEmpty() || !QFileInfo::exists(merged))
@@ -716,6 +725,7 @@ QString TRevisionBook::Run() {
     SetReportPageNumberTexts(merge.PageNumberTexts);
     merge.DeleteSourceFiles = true;
     merge.DestinationFile = NewTempFile();
+    merge.ScratchDestination = true;
     try {
       merge.Merge();
     } catch (const ERAFMergeError&) {
@@ -761,6 +771,7 @@ QString TRevisionBook::Run() {
     }
     reader.ShowPrintDialog = false;
     reader.ShowCancelDialog = false;
+    reader.ScratchOutput = true;  // joined with the appendix into the book, which alone is kept
     if (!reader.Print()) {
       WritePdfLog(QStringLiteral("printing failed: ") + reader.LastError());
       endIfTempDiskFull();

@@ -5,14 +5,16 @@
 // processor prints to PDF (only when it is installed). Each time is checked as a ratio to as many
 // report pages as the book of 20 groupings prints, laid out and written to one PDF in the same run
 // (the goals, 20 groupings within 2 s and with the appendix within 10 s, carried over to it), and
-// the growth: 40 groupings within 2.2 times 20. A run that fails or a figure over its limit makes
-// the exit status non-zero.
+// the growth: 40 groupings within 2.2 times 20, measured on pairs of the two books run one right
+// after the other in this process (the median of the pairs' ratios). A run that fails or a figure
+// over its limit makes the exit status non-zero.
 // QV_BOOK_STEPS prints the time of each step to stderr.
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -24,6 +26,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <ctime>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -118,32 +121,62 @@ struct Program {
   std::unique_ptr<TForm_Draw> draw;
 };
 
+// The time of one book: wall clock, the processor time of the thread that runs it, and the time
+// of each of its steps (between two progress texts, named by the first; a text that comes back
+// in the same book is a step of its own).
+struct BookTime {
+  double Ms = 0, CpuMs = 0;
+  QHash<QString, double> Steps;
+};
+
+double threadCpuMs() {
+  timespec t{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// One book of the revision, timed from its start to its file; then its pages are counted. Empty,
+// or why the run failed (a document left out, pages missing). QV_BOOK_STEPS prints each step's time.
+QString oneBook(int revisionId, const TBookOptions& options, int minPages, int& pages, BookTime& time) {
+  TRevisionBook book;
+  book.RevisionId = revisionId;
+  book.Options = options;
+  QElapsedTimer clock;
+  QString lastText;
+  qint64 last = 0;
+  QHash<QString, int> seen;
+  const bool print = qEnvironmentVariableIsSet("QV_BOOK_STEPS");
+  const auto step = [&] {
+    const qint64 now = clock.nsecsElapsed();
+    const int n = seen[lastText]++;
+    time.Steps.insert(n ? lastText + QStringLiteral(" #%1").arg(n + 1) : lastText, double(now - last) / 1e6);
+    if (print) std::fprintf(stderr, "%6lld ms  %s\n", (now - last) / 1000000, qPrintable(lastText));
+    last = now;
+  };
+  book.OnProgress = [&](const QString& text, int) {
+    step();
+    lastText = text;
+  };
+  time.Steps.clear();
+  const double cpu = threadCpuMs();
+  clock.start();
+  const QString file = book.Run();
+  time.Ms = double(clock.nsecsElapsed()) / 1e6;
+  time.CpuMs = threadCpuMs() - cpu;
+  step();
+  pages = PDFManager().CountPdfPages(file);
+  if (!book.Failures.isEmpty()) return book.Failures.join(u'\n');
+  if (pages < minPages) return QStringLiteral("the book has %1 pages, fewer than %2").arg(pages).arg(minPages);
+  return QString();
+}
+
 // Runs the book of the revision; a run that left a document out fails.
 void runBook(benchmark::State& state, int revisionId, const TBookOptions& options, int minPages, int& pages) {
   for (auto _ : state) {
-    TRevisionBook book;
-    book.RevisionId = revisionId;
-    book.Options = options;
-    QElapsedTimer clock;
-    clock.start();
-    QString lastText;
-    qint64 last = 0;
-    if (qEnvironmentVariableIsSet("QV_BOOK_STEPS"))
-      book.OnProgress = [&](const QString& text, int) {
-        std::fprintf(stderr, "%6lld ms  %s\n", clock.elapsed() - last, qPrintable(lastText));
-        last = clock.elapsed();
-        lastText = text;
-      };
-    const QString file = book.Run();
-    state.PauseTiming();
-    if (qEnvironmentVariableIsSet("QV_BOOK_STEPS"))
-      std::fprintf(stderr, "%6lld ms  %s\n", clock.elapsed() - last, qPrintable(lastText));
-    pages = PDFManager().CountPdfPages(file);
-    if (!book.Failures.isEmpty())
-      state.SkipWithError(qPrintable(book.Failures.join(u'\n')));
-    else if (pages < minPages)
-      state.SkipWithError(qPrintable(QStringLiteral("the book has %1 pages, fewer than %2").arg(pages).arg(minPages)));
-    state.ResumeTiming();
+    BookTime time;
+    const QString error = oneBook(revisionId, options, minPages, pages, time);
+    if (!error.isEmpty()) state.SkipWithError(qPrintable(error));
+    state.SetIterationTime(time.Ms / 1e3);
   }
 }
 
@@ -164,6 +197,59 @@ const Revision& revisionOf(int groupings) {
 void BM_RevisionBook(benchmark::State& state) {
   const Revision& r = revisionOf(int(state.range(0)));
   runBook(state, r.id, bookOptions(), 2 + 4 * r.groupings, pagesOf[r.id]);
+}
+
+// The growth: books of 20 and 40 groupings in pairs, one right after the other and each pair in
+// the other order than the one before, so that both books of a pair see the same load on the
+// machine; a pair's ratio is the growth it measured. One book of 40 groupings runs first,
+// untimed: the first book of a size takes the memory it needs from the system.
+constexpr int kGrowthPairs = 9;
+std::vector<BookTime> growthTimes[2];  // the books of 20 and of 40 groupings, in the pairs' order
+std::vector<double> pairRatios, pairCpuRatios;
+
+// The sum of each step's fastest time over the books of one size: the book as no burst of other
+// load slowed it, step by step. Such a burst is shorter than a book, so the fastest whole book is
+// still slowed by some, but each step is found undisturbed in some book.
+double stepFloor(const std::vector<BookTime>& books) {
+  QHash<QString, double> fastest;
+  for (const BookTime& b : books)
+    for (auto it = b.Steps.cbegin(); it != b.Steps.cend(); ++it) {
+      const auto f = fastest.find(it.key());
+      if (f == fastest.end()) fastest.insert(it.key(), it.value());
+      else if (it.value() < *f) *f = it.value();
+    }
+  double sum = 0;
+  for (const double ms : std::as_const(fastest)) sum += ms;
+  return books.empty() ? -1 : sum;
+}
+void BM_BookGrowth(benchmark::State& state) {
+  const Revision* sizes[2] = {&revisionOf(20), &revisionOf(40)};
+  const auto book = [&](const Revision& r, BookTime& time) {
+    const QString error = oneBook(r.id, bookOptions(), 2 + 4 * r.groupings, pagesOf[r.id], time);
+    if (!error.isEmpty()) state.SkipWithError(qPrintable(error));
+    return error.isEmpty();
+  };
+  BookTime warmUp;
+  if (!book(*sizes[1], warmUp)) {
+    for (auto _ : state) {
+    }
+    return;
+  }
+  int pair = 0;
+  for (auto _ : state) {
+    BookTime times[2];
+    const int first = pair++ % 2;
+    if (!book(*sizes[first], times[first]) || !book(*sizes[1 - first], times[1 - first])) break;
+    for (int s = 0; s < 2; ++s) growthTimes[s].push_back(times[s]);
+    pairRatios.push_back(times[1].Ms / times[0].Ms);
+    pairCpuRatios.push_back(times[1].CpuMs / times[0].CpuMs);
+    state.SetIterationTime((times[0].Ms + times[1].Ms) / 1e3);
+  }
+}
+
+double medianOf(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? -1 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
 // The appendix as the commissioning model asks for it, with the product description.
@@ -268,12 +354,13 @@ int main(int argc, char** argv) {
   Manager->ProductDescDir = cache.path() + QStringLiteral("/desc/");
   Manager->PDFDir = QStringLiteral(QV_SHIPPED_PDF_DIR);
   QDir().mkpath(Manager->ProductDescDir);
+  // Nothing is shown: a merged document is not opened in the desktop's program either.
+  SetDocumentViewer([](const QString&) {});
   if (!writeProductDocument(Manager->ProductDescDir + QStringLiteral("VRO_4-5-6_KZB1_EN.odt")) ||
       !storeCommissionDocuments(cache.path())) {
     std::fprintf(stderr, "The appendix's documents cannot be made\n");
     return 1;
   }
-  SetDocumentViewer([](const QString&) {});
   SetPdfLogSink([](const QString&) {});
 
   Program program;
@@ -301,23 +388,26 @@ int main(int argc, char** argv) {
       ->Unit(benchmark::kMillisecond)
       ->MinTime(0.5)
       ->Repetitions(3);
+  // The book of 5 groupings first: it also takes the first run's costs (fonts, reference tables).
   benchmark::RegisterBenchmark("BM_RevisionBook", BM_RevisionBook)
       ->Arg(5)
-      ->Arg(20)
-      ->Arg(40)
       ->Unit(benchmark::kMillisecond)
+      ->UseManualTime()
       ->Iterations(1)
       ->Repetitions(5);
+  benchmark::RegisterBenchmark("BM_BookGrowth", BM_BookGrowth)
+      ->Unit(benchmark::kMillisecond)
+      ->UseManualTime()
+      ->Iterations(kGrowthPairs);
   // Without the word processor the appendix is not measured (said so), not failed.
   const bool wordProcessor = !QStandardPaths::findExecutable(WordProcessorSettings().Program).isEmpty();
   if (wordProcessor)
     benchmark::RegisterBenchmark("BM_RevisionBookWithTheWordProcessor", BM_RevisionBookWithTheWordProcessor)
         ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
         ->Iterations(1)
         ->Repetitions(3);
   std::vector<char*> args(argv, argv + argc);
-  char interleave[] = "--benchmark_enable_random_interleaving=true";
-  args.insert(args.begin() + 1, interleave);  // a later argument still overrides it
   int count = int(args.size());
   benchmark::Initialize(&count, args.data());
   FastestReporter reporter;
@@ -339,30 +429,63 @@ int main(int argc, char** argv) {
   BenchLimits limits;
   reporter.ReportFailures(limits);
   if (!wordProcessor) std::printf("The book with the appendix is not measured: no word processor (soffice)\n");
-  // The fastest runs, the least disturbed by other load, for the ratios; the medians for the growth.
+  // The fastest runs, the least disturbed by other load, for the ratios to the floor; the pairs'
+  // median ratio for the growth.
   const std::string floorName = "BM_ReportPages/" + std::to_string(kFloorPages);
   const double floor = reporter.Time(floorName);
   const std::string floorWhat = std::to_string(kFloorPages) + " report pages to PDF";
   if (floor >= 0)
     std::printf("The floor, %d report pages to PDF: min %.0f ms, median %.0f ms, max %.0f ms\n", kFloorPages, floor,
                 reporter.Median(floorName), reporter.Slowest(floorName));
-  for (int groupings : {5, 20, 40}) {
-    const std::string name = "BM_RevisionBook/" + std::to_string(groupings);
-    if (reporter.Time(name) < 0) continue;
+  const std::string fiveName = "BM_RevisionBook/5";
+  const double five = reporter.Time(fiveName);
+  if (five >= 0)
+    std::printf("Revision book of 5 groupings without the appendix (%d pages): min %.0f ms, median %.0f ms, max %.0f ms\n",
+                pagesOf[revisionOf(5).id], five, reporter.Median(fiveName), reporter.Slowest(fiveName));
+  double fastest[2] = {-1, -1};
+  for (int s = 0; s < 2; ++s) {
+    std::vector<double> ms;
+    for (const BookTime& t : growthTimes[s]) ms.push_back(t.Ms);
+    if (ms.empty()) continue;
+    fastest[s] = *std::min_element(ms.begin(), ms.end());
+    const int groupings = s == 0 ? 20 : 40;
     std::printf("Revision book of %d groupings without the appendix (%d pages): min %.0f ms, median %.0f ms, max %.0f ms\n",
-                groupings, pagesOf[revisionOf(groupings).id], reporter.Time(name), reporter.Median(name),
-                reporter.Slowest(name));
+                groupings, pagesOf[revisionOf(groupings).id], fastest[s], medianOf(ms),
+                *std::max_element(ms.begin(), ms.end()));
   }
   // The goals, 20 groupings within 2 s and with the appendix within 10 s, where the floor's pages
   // take about 37 ms in an optimised build (RelWithDebInfo), so 55 and 270 times. Measured there
   // in four runs, on two cores while the others were busy to very busy: the book 36-51 times, with
   // the appendix 123-154 times.
-  limits.CheckRatio("Revision book of 20 groupings, fastest", reporter.Time("BM_RevisionBook/20"), floorWhat, floor, 55,
+  limits.CheckRatio("Revision book of 20 groupings, fastest", fastest[0], floorWhat, floor, 55,
                     "the book of 20 groupings within 2 s");
-  const double twenty = reporter.Median("BM_RevisionBook/20"), forty = reporter.Median("BM_RevisionBook/40");
-  if (twenty > 0 && forty > 0)
-    limits.Check("Growth: 40 groupings / 20 groupings, medians", forty / twenty, 2.2, "times",
+  // The growth: the same statistic on both sides, over books run in pairs under the same load.
+  // Checked: the median of the pairs' ratios, each of which compares two whole books run one right
+  // after the other; the median leaves out the pairs one of whose books a burst of other load
+  // slowed. Shown beside it: every pair's ratio, the ratio of the step floors (each step's fastest
+  // time, summed over the book), the fastest books' ratio, the processor time's, and the book's
+  // fixed part (a straight line through the fastest books of 5, 20 and 40 groupings), which makes
+  // twice the groupings take a little less than twice the time.
+  if (!pairRatios.empty()) {
+    const double floors[2] = {stepFloor(growthTimes[0]), stepFloor(growthTimes[1])};
+    std::printf("Growth, 40 / 20 groupings, each pair:");
+    for (const double r : pairRatios) std::printf(" %.2f", r);
+    std::printf("\nStep floors: 20 groupings %.0f ms, 40 groupings %.0f ms\n", floors[0], floors[1]);
+    std::printf("Growth, 40 / 20 groupings: median of the pairs %.2f, step floors %.2f, fastest books %.2f, processor "
+                "time (median of the pairs) %.2f times\n",
+                medianOf(pairRatios), floors[1] / floors[0], fastest[1] / fastest[0], medianOf(pairCpuRatios));
+    if (five > 0) {
+      const double g[] = {5, 20, 40}, t[] = {five, fastest[0], fastest[1]};
+      double mg = 0, mt = 0, sgg = 0, sgt = 0;
+      for (int i = 0; i < 3; ++i) mg += g[i] / 3, mt += t[i] / 3;
+      for (int i = 0; i < 3; ++i) sgg += (g[i] - mg) * (g[i] - mg), sgt += (g[i] - mg) * (t[i] - mt);
+      const double perGrouping = sgt / sgg;
+      std::printf("The book's fixed part: %.0f ms, then %.1f ms a grouping (fastest books of 5, 20, 40 groupings)\n",
+                  mt - perGrouping * mg, perGrouping);
+    }
+    limits.Check("Growth: 40 groupings / 20 groupings, median of the pairs", medianOf(pairRatios), 2.2, "times",
                  "the book grows with its groupings, no faster: twice the groupings within 2.2 times the time");
+  }
   const std::string appendix = "BM_RevisionBookWithTheWordProcessor";
   if (reporter.Time(appendix) >= 0)
     std::printf("Revision book of 20 groupings with the appendix (%d pages): min %.0f ms, median %.0f ms, max %.0f ms\n",

@@ -199,7 +199,8 @@ void TkuRAFMerge::WriteOutput() {
   SetStatus(QStringLiteral("Opening output file."));
   DoProgress();
   // Written beside its final name: an existing destination stays until the new one is whole.
-  sys::TWholeFile out(DestinationFile);
+  sys::TWholeFile out(DestinationFile, sys::TFileAccess::AsUmask,
+                     ScratchDestination ? sys::TFileDurability::Scratch : sys::TFileDurability::Durable);
   if (!out.Open())
     throw CannotWrite(DestinationFile, out.errorString());
   SetStatus(QStringLiteral("Writing header."));

@@ -60,6 +60,7 @@ class TkuRAFMerge : public QObject {
   bool RenumberPages = false;
   TppPageNumberTexts PageNumberTexts;  // the words of the rewritten texts, in the book's language
   bool DeleteSourceFiles = false;  // only after a successful merge
+  bool ScratchDestination = false;  // a working file, read back and deleted: not forced to the disk
   std::function<void(TkuRAFMerge* sender)> OnProgress;
 
   // Runs the whole merge; the number of merged pages. Raises ERAFMergeError.

@@ -326,7 +326,7 @@ std::unique_ptr<TppPage> ppReadPageData(const QByteArray& data, QString* error) 
   return page;
 }
 
-bool ppWriteArchive(const QString& fileName, const TppPageList& pages, QString* error) {
+bool ppWriteArchive(const QString& fileName, const TppPageList& pages, QString* error, bool scratch) {
   QByteArray header, body;
   PutInt32(header, qint32(4 + 8 * pages.size()));
   int number = 0;
@@ -337,7 +337,8 @@ bool ppWriteArchive(const QString& fileName, const TppPageList& pages, QString* 
     ++number;
   }
   QString why;
-  if (!sys::WriteWholeFile(fileName, {header, body}, &why)) {
+  if (!sys::WriteWholeFile(fileName, {header, body}, &why, sys::TFileAccess::AsUmask,
+                           scratch ? sys::TFileDurability::Scratch : sys::TFileDurability::Durable)) {
     if (error) *error = QStringLiteral("Cannot write the archive file %1: %2").arg(fileName, why);
     return false;
   }

@@ -62,5 +62,7 @@ struct TppArchiveEntry {
 // of range); an archive of no page has H = 4 and no entry.
 bool ppReadArchiveIndex(QIODevice& file, std::vector<TppArchiveEntry>& entries);
 
-[[nodiscard]] bool ppWriteArchive(const QString& fileName, const TppPageList& pages, QString* error = nullptr);
+// A scratch archive is the program's own working file: written whole, not forced to the disk.
+[[nodiscard]] bool ppWriteArchive(const QString& fileName, const TppPageList& pages, QString* error = nullptr,
+                                  bool scratch = false);
 bool ppReadArchive(const QString& fileName, TppPageList& pages, QString* error = nullptr);

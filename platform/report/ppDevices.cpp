@@ -89,7 +89,8 @@ bool TppPDFDevice::Print(const TppPageList& pages) {
   QByteArray data = made.data();
   ExactMediaBoxes(data, pages);
   QString why;
-  if (!sys::WriteWholeFile(FileName, {data}, &why)) {
+  if (!sys::WriteWholeFile(FileName, {data}, &why, sys::TFileAccess::AsUmask,
+                           Scratch ? sys::TFileDurability::Scratch : sys::TFileDurability::Durable)) {
     LastError = QStringLiteral("Cannot write the PDF file %1: %2").arg(FileName, why);
     LastFile = FileName;
     LastWhy = why;
@@ -100,7 +101,7 @@ bool TppPDFDevice::Print(const TppPageList& pages) {
 }
 
 bool TppArchiveDevice::Print(const TppPageList& pages) {
-  if (ppWriteArchive(FileName, pages, &LastError)) return true;
+  if (ppWriteArchive(FileName, pages, &LastError, Scratch)) return true;
   LastFile = FileName;
   return false;
 }

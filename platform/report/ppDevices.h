@@ -17,6 +17,7 @@ class TppDevice {
   // False with LastError on failure or when OnProgress asked to stop.
   [[nodiscard]] virtual bool Print(const TppPageList& pages) = 0;
   QString LastError;
+  bool Scratch = false;      // its file is a working file of the program's (sys::TFileDurability)
   bool Cancelled = false;    // the last print stopped at OnProgress's request
   QString LastFile;          // the file a failed print could not write; empty: none
   QString LastWhy;           // the system's words for it ("No space left on device")

@@ -104,11 +104,13 @@ bool TppProducer::SendToDevice(const QString& type, bool allowDialog) {
     pdf.FileName = PDFSettings.OutputFile;
     pdf.Title = PDFSettings.Title.isEmpty() ? PrinterSetup.DocumentName : PDFSettings.Title;
     pdf.ScaleImages = PDFSettings.ScaleImages;
+    pdf.Scratch = ScratchOutput;
     return RunDevice(pdf);
   }
   if (type.compare(ppDevice::ArchiveFile, Qt::CaseInsensitive) == 0) {
     TppArchiveDevice archive;
     archive.FileName = ArchiveFileName;
+    archive.Scratch = ScratchOutput;
     return RunDevice(archive);
   }
   // The printer, or PDF through the print dialog preset to PDF output.

@@ -412,6 +412,9 @@ class TppProducer : public QObject {
   bool ShowPrintDialog = true;
   bool ShowCancelDialog = true;
   QString ArchiveFileName;
+  // The output file (archive or PDF) is the program's own working file, deleted once read back:
+  // written whole, but not forced to the disk.
+  bool ScratchOutput = false;
   TppPDFSettings PDFSettings;
   TppPrinterSetup PrinterSetup;
 

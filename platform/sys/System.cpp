@@ -70,30 +70,55 @@ bool MakeFolder(const QString& path, QString* why) {
 }
 
 struct TWholeFile::TImpl {
-  explicit TImpl(const QString& path) : File(path) {}
-  QSaveFile File;
+  TImpl(const QString& path, bool scratch) : File(path), Scratch(scratch) {}
+  QSaveFile File;  // a durable file: QSaveFile writes beside the name and syncs before it renames
+  QFile Work;      // a scratch file, written beside the name and renamed over it unsynced
+  bool Scratch;
   QString Error;
+
+  QFileDevice& Device() { return Scratch ? static_cast<QFileDevice&>(Work) : File; }
+  bool OpenNew(const QString& path) {
+    if (!Scratch) return File.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      Work.setFileName(path + QStringLiteral(".%1.part").arg(QRandomGenerator::global()->generate(), 8, 16,
+                                                                QLatin1Char('0')));
+      if (Work.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) return true;
+      if (Work.error() != QFileDevice::OpenError || !QFileInfo::exists(Work.fileName())) break;
+    }
+    return false;
+  }
+  void Cancel() {
+    if (!Scratch) {
+      File.cancelWriting();
+      return;
+    }
+    Work.close();
+    Work.remove();
+  }
 };
 
-TWholeFile::TWholeFile(const QString& path, TFileAccess access)
-    : m_impl(std::make_unique<TImpl>(path)), m_path(path), m_access(access) {}
+TWholeFile::TWholeFile(const QString& path, TFileAccess access, TFileDurability durability)
+    : m_impl(std::make_unique<TImpl>(path, durability == TFileDurability::Scratch)),
+      m_path(path),
+      m_access(access),
+      m_durability(durability) {}
 
 TWholeFile::~TWholeFile() {
-  if (m_impl->File.isOpen()) m_impl->File.cancelWriting();  // the new file goes, the earlier one stays
+  if (m_impl->Device().isOpen()) m_impl->Cancel();  // the new file goes, the earlier one stays
 }
 
 bool TWholeFile::fail(const QString& why) {
   if (m_impl->Error.isEmpty()) m_impl->Error = why.isEmpty() ? qt_error_string(EIO) : why;
   setErrorString(m_impl->Error);
-  if (m_impl->File.isOpen()) m_impl->File.cancelWriting();
+  if (m_impl->Device().isOpen()) m_impl->Cancel();
   return false;
 }
 
 bool TWholeFile::Open() {
   // Unbuffered: each write reaches the system at once and a part it refuses is seen there;
   // buffered, the refused end would show only at the commit, which swaps the cut file in.
-  if (!m_impl->File.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return fail(m_impl->File.errorString());
-  const int fd = m_impl->File.handle();
+  if (!m_impl->OpenNew(m_path)) return fail(m_impl->Device().errorString());
+  const int fd = m_impl->Device().handle();
   struct stat earlier {};
   if (::stat(QFile::encodeName(m_path).constData(), &earlier) == 0) {
     // The new file replaces the earlier one under its owner: a writer that may not give it (not
@@ -113,22 +138,24 @@ bool TWholeFile::Open() {
 qint64 TWholeFile::readData(char*, qint64) { return -1; }
 
 bool TWholeFile::seek(qint64 pos) {
-  if (!m_impl->Error.isEmpty() || !m_impl->File.isOpen()) return false;
-  if (!m_impl->File.seek(pos)) return fail(m_impl->File.errorString());
+  QFileDevice& file = m_impl->Device();
+  if (!m_impl->Error.isEmpty() || !file.isOpen()) return false;
+  if (!file.seek(pos)) return fail(file.errorString());
   return QIODevice::seek(pos);
 }
 
 qint64 TWholeFile::writeData(const char* data, qint64 size) {
   m_offered += size;
-  if (!m_impl->Error.isEmpty() || !m_impl->File.isOpen()) return -1;
+  QFileDevice& file = m_impl->Device();
+  if (!m_impl->Error.isEmpty() || !file.isOpen()) return -1;
   // A write the disk takes in part returns its count without an error; the rest, written again,
   // is refused with the cause.
   for (qint64 done = 0; done < size;) {
     errno = 0;
-    const qint64 written = m_impl->File.write(data + done, size - done);
+    const qint64 written = file.write(data + done, size - done);
     if (written <= 0) {
       const int cause = errno;
-      QString why = m_impl->File.errorString();
+      QString why = file.errorString();
       if (why.isEmpty() || why == QLatin1String("Unknown error")) why = qt_error_string(cause ? cause : EIO);
       fail(why);
       return -1;
@@ -144,10 +171,23 @@ bool TWholeFile::Commit(QString* why) {
     QIODevice::close();
     return false;
   };
+  QFileDevice& file = m_impl->Device();
   if (!m_impl->Error.isEmpty()) return failed();
-  if (!m_impl->File.isOpen()) {
-    fail(m_impl->File.errorString());
+  if (!file.isOpen()) {
+    fail(file.errorString());
     return failed();
+  }
+  if (m_durability == TFileDurability::Scratch) {
+    // Whole under its name, but only in the system's cache: nothing outlives the run that needs it.
+    m_impl->Work.close();
+    if (::rename(QFile::encodeName(m_impl->Work.fileName()).constData(), QFile::encodeName(m_path).constData()) != 0) {
+      const int cause = errno;
+      m_impl->Work.remove();
+      fail(qt_error_string(cause));
+      return failed();
+    }
+    QIODevice::close();
+    return true;
   }
   // On the disk before it takes the name: a disk that reports a refused block only when the data
   // leave the cache (network and thin-provisioned disks) says so here, with the earlier file
@@ -171,8 +211,9 @@ bool TWholeFile::Commit(QString* why) {
   return true;
 }
 
-bool WriteWholeFile(const QString& path, const QList<QByteArray>& parts, QString* why, TFileAccess access) {
-  TWholeFile file(path, access);
+bool WriteWholeFile(const QString& path, const QList<QByteArray>& parts, QString* why, TFileAccess access,
+                    TFileDurability durability) {
+  TWholeFile file(path, access, durability);
   if (file.Open())
     for (const QByteArray& part : parts)
       if (file.write(part) != part.size()) break;

@@ -31,10 +31,15 @@ QString HostName();      // this machine's host name
 // a companion run as root edits a user's file and leaves it the user's) and its mode; a new file
 // takes the user's umask, or only its owner's read and write with OwnerOnly (a file holding a
 // password or the user's data).
+// A Scratch file is the program's own working file in its private temporary folder, read back
+// within the same run and deleted after it: it is written whole or not at all as any other, but
+// not forced to the disk (a crash loses only what the next run makes again).
 enum class TFileAccess { AsUmask, OwnerOnly };
+enum class TFileDurability { Durable, Scratch };
 class TWholeFile : public QIODevice {
  public:
-  explicit TWholeFile(const QString& path, TFileAccess access = TFileAccess::AsUmask);
+  explicit TWholeFile(const QString& path, TFileAccess access = TFileAccess::AsUmask,
+                      TFileDurability durability = TFileDurability::Durable);
   ~TWholeFile() override;
   TWholeFile(const TWholeFile&) = delete;
   TWholeFile& operator=(const TWholeFile&) = delete;
@@ -59,6 +64,7 @@ class TWholeFile : public QIODevice {
   std::unique_ptr<TImpl> m_impl;
   QString m_path;
   TFileAccess m_access;
+  TFileDurability m_durability;
   qint64 m_offered = 0;
   bool fail(const QString& why);
 };
@@ -66,7 +72,8 @@ class TWholeFile : public QIODevice {
 // Writes the parts one after another into the file through TWholeFile. False with why in the
 // system's words; the earlier file is then as it was.
 [[nodiscard]] bool WriteWholeFile(const QString& path, const QList<QByteArray>& parts, QString* why = nullptr,
-                                  TFileAccess access = TFileAccess::AsUmask);
+                                  TFileAccess access = TFileAccess::AsUmask,
+                                  TFileDurability durability = TFileDurability::Durable);
 
 // Copies the source into the target through TWholeFile. False with why in the system's words
 // (a source that cannot be read is named); the earlier target is then as it was.

@@ -74,9 +74,24 @@ inline constexpr long kKillWindowOpen = -7301, kKillWindowClose = -7302;
 inline void OpenKillWindow() { ::syscall(SYS_getpgid, kKillWindowOpen); }
 inline void CloseKillWindow() { ::syscall(SYS_getpgid, kKillWindowClose); }
 
+// The calls that force a file's data to the disk.
+inline bool IsSyncCall(unsigned long long nr) {
+  switch (nr) {
+    case SYS_fsync:
+    case SYS_fdatasync:
+    case SYS_sync_file_range:
+    case SYS_syncfs:
+    case SYS_sync:
+      return true;
+    default:
+      return false;
+  }
+}
+
 enum class TKillMoments {
   Naming,      // every naming call of the run
   DiskWrites,  // the disk writes inside the child's kill window
+  Syncs,       // every call of the run that forces data to the disk
 };
 
 // Runs work() (its result is the child's exit status) and kills the child at its killAt-th
@@ -104,7 +119,7 @@ inline TKillAtCall RunKilledAtCall(const std::function<int()>& work, int killAt,
     return result;
   }
   result.Traced = true;
-  bool window = moments == TKillMoments::Naming;
+  bool window = moments != TKillMoments::DiskWrites;
   ::ptrace(PTRACE_SYSCALL, child, nullptr, nullptr);
   for (;;) {
     const pid_t pid = ::waitpid(-1, &status, __WALL);
@@ -126,7 +141,9 @@ inline TKillAtCall RunKilledAtCall(const std::function<int()>& work, int killAt,
         if (mark == kKillWindowOpen) window = true;
         if (mark == kKillWindowClose) window = false;
       }
-      const bool counted = moments == TKillMoments::Naming ? IsNamingCall(info.entry.nr) : IsDiskWriteCall(info.entry.nr);
+      const bool counted = moments == TKillMoments::Naming   ? IsNamingCall(info.entry.nr)
+                           : moments == TKillMoments::Syncs ? IsSyncCall(info.entry.nr)
+                                                            : IsDiskWriteCall(info.entry.nr);
       if (entry && window && counted) {
         ++result.Calls;
         if (killAt > 0 && result.Calls == killAt) {

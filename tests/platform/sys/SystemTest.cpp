@@ -18,6 +18,7 @@
 
 #include "platform/sys/Processes.h"
 #include "tests/support/FileSizeLimit.h"
+#include "tests/support/KillAtCall.h"
 
 using namespace sys;
 
@@ -177,6 +178,21 @@ TEST(System, FilesAreWrittenWholeOrNotAtAll) {
     std::function<bool(QString*)> write;
   } ways[] = {
       {"parts", [&](QString* why) { return WriteWholeFile(target, {content.left(1000), content.mid(1000)}, why); }},
+      {"scratch parts",
+       [&](QString* why) {
+         return WriteWholeFile(target, {content.left(1000), content.mid(1000)}, why, TFileAccess::AsUmask,
+                               TFileDurability::Scratch);
+       }},
+      {"scratch stream moved back to its start",
+       [&](QString* why) {
+         TWholeFile f(target, TFileAccess::AsUmask, TFileDurability::Scratch);
+         if (f.Open()) {
+           f.write(QByteArray(1000, 'x'));
+           f.write(content.mid(1000));
+           if (f.seek(0)) f.write(content.left(1000));
+         }
+         return f.Commit(why);
+       }},
       {"copy", [&](QString* why) { return CopyWholeFile(source, target, why); }},
       {"stream whose writer looks at no count",
        [&](QString* why) {
@@ -207,6 +223,42 @@ TEST(System, FilesAreWrittenWholeOrNotAtAll) {
   }
 }
 
+// A file the program keeps is forced to the disk before it takes its name, and its folder after; a
+// scratch file (read back in the same run, then deleted) is written whole as well, but never
+// waits for the disk. Counted in a child process, whose every call is seen.
+TEST(System, OnlyFilesThatAreKeptAreForcedToTheDisk) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString target = dir.filePath("written.bin");
+  const QByteArray content(300000, 'q');
+  const struct {
+    const char* what;
+    TFileDurability durability;
+    bool synced;
+  } cases[] = {{"kept", TFileDurability::Durable, true}, {"scratch", TFileDurability::Scratch, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const bool replacing : {false, true}) {
+      SCOPED_TRACE(replacing ? "over an earlier file" : "new");
+      QFile::remove(target);
+      if (replacing) {
+        ASSERT_TRUE(WriteWholeFile(target, {"earlier"}));
+      }
+      const qvtest::TKillAtCall run = qvtest::RunKilledAtCall(
+          [&] { return WriteWholeFile(target, {content.left(7), content.mid(7)}, nullptr, TFileAccess::AsUmask,
+                                      c.durability)
+                           ? 0
+                           : 1; },
+          0, qvtest::TKillMoments::Syncs);
+      ASSERT_TRUE(run.Traced);
+      EXPECT_EQ(run.ExitCode, 0);
+      EXPECT_EQ(run.Calls > 0, c.synced) << run.Calls << " calls";
+      EXPECT_EQ(readAll(target), content);
+      EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"written.bin"});
+    }
+  }
+}
+
 // What cannot be begun says why too, and an unfinished file never replaces the earlier one.
 TEST(System, WholeFileThatCannotBeMadeOrIsLeftUnfinished) {
   QTemporaryDir dir;
@@ -219,13 +271,18 @@ TEST(System, WholeFileThatCannotBeMadeOrIsLeftUnfinished) {
 
   const QString target = dir.filePath("kept.txt");
   ASSERT_TRUE(WriteWholeFile(target, {"kept"}));
-  {
-    TWholeFile f(target);
-    ASSERT_TRUE(f.Open());
-    EXPECT_EQ(f.write("new"), 3);
-  }  // never committed
-  EXPECT_EQ(readAll(target), QByteArray("kept"));
-  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"kept.txt"});
+  for (const TFileDurability durability : {TFileDurability::Durable, TFileDurability::Scratch}) {
+    {
+      TWholeFile f(target, TFileAccess::AsUmask, durability);
+      ASSERT_TRUE(f.Open());
+      EXPECT_EQ(f.write("new"), 3);
+    }  // never committed
+    EXPECT_EQ(readAll(target), QByteArray("kept"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"kept.txt"});
+  }
+  EXPECT_FALSE(WriteWholeFile(dir.filePath("no/such/folder/y.txt"), {"y"}, &why, TFileAccess::AsUmask,
+                              TFileDurability::Scratch));
+  EXPECT_EQ(why, qt_error_string(ENOENT));
 }
 
 }  // namespace
