@@ -170,18 +170,13 @@ QByteArray SourceStamp(DatabaseKind kind, QString* error) {
 bool CreateDatabase(DatabaseKind kind, const QString& path, QString* error) {
   QStringList scripts;
   if (!ManifestScripts(kind, &scripts, error)) return false;
-  if (!ibx::CreateDatabaseFromScripts(path, scripts, error)) return false;
+  // The version row comes in the same run of the script tool as the scripts.
   const QString version = versionRow(kind);
-  if (!version.isEmpty()) {
-    // Our own constant, not outside input: a literal is safe here.
-    const QByteArray sql = "INSERT INTO PARAMETERS (PA_CODE, PA_SHORT_NAME) VALUES ('version', '" +
-                           version.toLatin1() + "');";
-    if (!ibx::RunScript(path, sql, error)) {
-      QFile::remove(path);
-      return false;
-    }
-  }
-  return true;
+  QByteArray last;
+  // Our own constant, not outside input: a literal is safe here.
+  if (!version.isEmpty())
+    last = "INSERT INTO PARAMETERS (PA_CODE, PA_SHORT_NAME) VALUES ('version', '" + version.toLatin1() + "');";
+  return ibx::CreateDatabaseFromScripts(path, scripts, error, last);
 }
 
 bool MakeDataHome(const QString& home, QStringList* log, QString* error) {

@@ -466,3 +466,6 @@ void TForm_Commission::NextClick(QObject* sender) {
   else
     Form_Draw->OpenPage(Form_Switch, this, true);
 }
+
+// moc's code for the classes of uForm_Commission.h, compiled in this unit rather than a unit of its own.
+#include "moc_uForm_Commission.cpp"

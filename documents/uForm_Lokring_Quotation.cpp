@@ -108,3 +108,6 @@ void TForm_Lokring_Quotation::AA_ButtonEx_Export_Equipment_ListClick() {
   ExportListToFile(TextOr("_Hint_Export_Lokring_Equipment_List", "Export Vulkan Lokring equipment list to file"),
                    [this](QIODevice* stream) { List->WriteExport(stream); }, OpenExportedFile);
 }
+
+// moc's code for the classes of uForm_Lokring_Quotation.h, compiled in this unit rather than a unit of its own.
+#include "moc_uForm_Lokring_Quotation.cpp"

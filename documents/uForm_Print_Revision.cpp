@@ -392,3 +392,6 @@ bool TForm_Print_Revision::PrintRevisionBook() {
   }
   return true;
 }
+
+// moc's code for the classes of uForm_Print_Revision.h, compiled in this unit rather than a unit of its own.
+#include "moc_uForm_Print_Revision.cpp"

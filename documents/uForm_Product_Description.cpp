@@ -431,3 +431,6 @@ bool WriteProductDescription(const QString& fileName, const QString& device) {
   else page->ClearDocuments();
   return ok;
 }
+
+// moc's code for the classes of uForm_Product_Description.h, compiled in this unit rather than a unit of its own.
+#include "moc_uForm_Product_Description.cpp"

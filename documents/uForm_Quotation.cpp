@@ -186,3 +186,6 @@ void TForm_Quotation::AA_ButtonEx_Export_Equipment_ListClick() {
   ExportListToFile(TextOr("_Hint_Export_Equipment_List", "Export equipment list to file"),
                    [this](QIODevice* stream) { List->WriteExport(stream); }, OpenExportedFile);
 }
+
+// moc's code for the classes of uForm_Quotation.h, compiled in this unit rather than a unit of its own.
+#include "moc_uForm_Quotation.cpp"

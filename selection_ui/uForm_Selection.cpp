@@ -1970,3 +1970,6 @@ void CloseTechnologyTip() {
   tip->close();
   if (!tip->isVisible()) tip->deleteLater();
 }
+
+// moc's code for the classes of uForm_Selection.h, compiled in this unit rather than a unit of its own.
+#include "moc_uForm_Selection.cpp"

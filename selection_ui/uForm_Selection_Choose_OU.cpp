@@ -381,3 +381,6 @@ void ShowChooseOutdoorUnitForm(TDataSet* heating, TDataSet* cooling) {
 }
 
 void RegisterOutdoorUnitChooser() { FramePageServices().ChooseOutdoorUnit = ShowChooseOutdoorUnitForm; }
+
+// moc's code for the classes of uForm_Selection_Choose_OU.h, compiled in this unit rather than a unit of its own.
+#include "moc_uForm_Selection_Choose_OU.cpp"

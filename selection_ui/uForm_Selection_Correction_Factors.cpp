@@ -738,3 +738,6 @@ void TForm_Selection_Correction_Factors::GoToPreviousStep() {
   }
   if (TForm_Main* lines = selui::StepPage(7)) Form_Draw->ShowPage(lines, this, false);
 }
+
+// moc's code for the classes of uForm_Selection_Correction_Factors.h, compiled in this unit rather than a unit of its own.
+#include "moc_uForm_Selection_Correction_Factors.cpp"

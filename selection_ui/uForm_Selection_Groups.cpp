@@ -1036,3 +1036,6 @@ void TForm_Rename_Group::AA_Button_OKClick(QObject* sender) {
   SetResult(0, wanted == Edit_Old_Group_Name->text() ? QString() : wanted);
   TForm_Ancestor_Modal::AA_Button_OKClick(sender);
 }
+
+// moc's code for the classes of uForm_Selection_Groups.h, compiled in this unit rather than a unit of its own.
+#include "moc_uForm_Selection_Groups.cpp"

@@ -482,3 +482,6 @@ void TForm_Selection_KELDA::giveBack() {
   units->SetFiltered(false);
   units->OnFilterRecord = nullptr;
 }
+
+// moc's code for the classes of uForm_Selection_KELDA.h, compiled in this unit rather than a unit of its own.
+#include "moc_uForm_Selection_KELDA.cpp"

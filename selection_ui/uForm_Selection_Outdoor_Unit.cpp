@@ -875,3 +875,6 @@ void TForm_Selection_OU_Recommendation::PlacePopup() {
   if (!Form_Draw) return;
   move(Form_Draw->x() + Form_Draw->width() - width(), Form_Draw->y());
 }
+
+// moc's code for the classes of uForm_Selection_Outdoor_Unit.h, compiled in this unit rather than a unit of its own.
+#include "moc_uForm_Selection_Outdoor_Unit.cpp"

@@ -615,3 +615,6 @@ TForm_Selection_Type_Centrifuge::TForm_Selection_Type_Centrifuge(QWidget* parent
   VrfBox->setObjectName("AA_CheckBox_WMB_VRFSelection");
   VrfLogo->setObjectName("Image_Logo_WMB_VRF");
 }
+
+// moc's code for the classes of uForm_Selection_Type.h, compiled in this unit rather than a unit of its own.
+#include "moc_uForm_Selection_Type.cpp"

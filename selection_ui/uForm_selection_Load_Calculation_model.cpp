@@ -186,3 +186,6 @@ void TForm_selection_Load_Calculation_model::keyPressEvent(QKeyEvent* event) {
   }
   event->ignore();
 }
+
+// moc's code for the classes of uForm_selection_Load_Calculation_model.h, compiled in this unit rather than a unit of its own.
+#include "moc_uForm_selection_Load_Calculation_model.cpp"

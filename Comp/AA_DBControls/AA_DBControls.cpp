@@ -938,3 +938,6 @@ void TAA_DBDateTimePicker::DoExit() {
   }
   if (OnExit) OnExit(this);
 }
+
+// moc's code for the classes of AA_DBControls.h, compiled in this unit rather than a unit of its own.
+#include "moc_AA_DBControls.cpp"

@@ -699,3 +699,6 @@ void TCustomDBMemo::contextMenuEvent(QContextMenuEvent* event) {
   a.readOnly = !memoLoaded_ || !dataLink_.CanModify();
   ShowEditMenu(this, event->globalPos(), a);
 }
+
+// moc's code for the classes of AA_DBCtrls.h, compiled in this unit rather than a unit of its own.
+#include "moc_AA_DBCtrls.cpp"

@@ -721,3 +721,6 @@ TColumn* ColumnByFieldName(TAA_CustomDBGrid* grid, const QString& fieldName) {
     if (grid->Columns()[i]->FieldName() == fieldName) return grid->Columns()[i];
   return nullptr;
 }
+
+// moc's code for the classes of AA_DBGrid.h, compiled in this unit rather than a unit of its own.
+#include "moc_AA_DBGrid.cpp"

@@ -293,3 +293,6 @@ void TDBGridInplaceEdit::focusOutEvent(QFocusEvent* event) {
   if (event->reason() == Qt::PopupFocusReason) return;
   DBGrid()->FocusLeftGrid();
 }
+
+// moc's code for the classes of AA_DBGridEdit.h, compiled in this unit rather than a unit of its own.
+#include "moc_AA_DBGridEdit.cpp"

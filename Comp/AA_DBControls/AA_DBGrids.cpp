@@ -1432,3 +1432,6 @@ void TAA_CustomDBGrid::FocusLeftGrid() {
     throw;
   }
 }
+
+// moc's code for the classes of AA_DBGrids.h, compiled in this unit rather than a unit of its own.
+#include "moc_AA_DBGrids.cpp"

@@ -981,3 +981,6 @@ void TAA_JvDBLookupList::paintEvent(QPaintEvent*) {
     p.drawRect(QRect(0, chosenRow * h, width - 1, h - 1));
   }
 }
+
+// moc's code for the classes of AA_DBLookupList.h, compiled in this unit rather than a unit of its own.
+#include "moc_AA_DBLookupList.cpp"

@@ -986,3 +986,6 @@ void TDbHdrCtrlGrid::focusOutEvent(QFocusEvent* event) {
   QWidget::focusOutEvent(event);
   panel_->update();
 }
+
+// moc's code for the classes of DbHdrCtrlGrid.h, compiled in this unit rather than a unit of its own.
+#include "moc_DbHdrCtrlGrid.cpp"

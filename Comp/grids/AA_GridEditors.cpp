@@ -831,3 +831,6 @@ void TPopupListbox::mouseReleaseEvent(QMouseEvent* event) {
   QListWidget::mouseReleaseEvent(event);
   editor_->ListMouseReleased(event->globalPosition().toPoint());
 }
+
+// moc's code for the classes of AA_GridEditors.h, compiled in this unit rather than a unit of its own.
+#include "moc_AA_GridEditors.cpp"

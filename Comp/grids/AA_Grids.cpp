@@ -800,3 +800,6 @@ void TAA_CustomGrid::TopLeftMoved(TGridCoord) {
   if (editorMode_ && editor_ && CanShowEditor() && editorCell_.X >= 0)
     editor_->PlaceEditor(GetCellBounds(current_.X, current_.Y), false);
 }
+
+// moc's code for the classes of AA_Grids.h, compiled in this unit rather than a unit of its own.
+#include "moc_AA_Grids.cpp"

@@ -270,3 +270,6 @@ void TEntryTextEdit::dropEvent(QDropEvent* event) {
   }
   QPlainTextEdit::dropEvent(event);
 }
+
+// moc's code for the classes of AA_TextEntry.h, compiled in this unit rather than a unit of its own.
+#include "moc_AA_TextEntry.cpp"

@@ -266,3 +266,6 @@ void TAA_ButtonEx::UpdateRepeatTimer() {
   if (run && !repeatTimer_.isActive()) repeatTimer_.start();
   if (!run) repeatTimer_.stop();
 }
+
+// moc's code for the classes of AA_ButtonEx.h, compiled in this unit rather than a unit of its own.
+#include "moc_AA_ButtonEx.cpp"

@@ -130,3 +130,6 @@ void TCaptionButton::changeEvent(QEvent* event) {
   if (event->type() == QEvent::StyleChange) ApplySystemMetrics();
   QWidget::changeEvent(event);
 }
+
+// moc's code for the classes of CaptionButton.h, compiled in this unit rather than a unit of its own.
+#include "moc_CaptionButton.cpp"

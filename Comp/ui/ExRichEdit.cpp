@@ -18,3 +18,6 @@ void TExRichEdit::ScrollEnded() {
   scrolling_ = false;
   atBottom_ = bar->maximum() <= bar->minimum() || bar->value() >= bar->maximum();
 }
+
+// moc's code for the classes of ExRichEdit.h, compiled in this unit rather than a unit of its own.
+#include "moc_ExRichEdit.cpp"

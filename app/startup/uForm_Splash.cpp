@@ -102,3 +102,6 @@ void SplashStep() {
   Form_Splash->Step();
   QApplication::processEvents();
 }
+
+// moc's code for the classes of uForm_Splash.h, compiled in this unit rather than a unit of its own.
+#include "moc_uForm_Splash.cpp"

@@ -171,3 +171,6 @@ bool TQvApplication::notify(QObject* receiver, QEvent* event) {
     return false;
   }
 }
+
+// moc's code for the classes of uApplication.h, compiled in this unit rather than a unit of its own.
+#include "moc_uApplication.cpp"

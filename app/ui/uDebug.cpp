@@ -50,3 +50,6 @@ std::array<TfDebug*, 3> CreateDebugWindows(const QStringList& arguments) {
   }
   return windows;
 }
+
+// moc's code for the classes of uDebug.h, compiled in this unit rather than a unit of its own.
+#include "moc_uDebug.cpp"

@@ -68,3 +68,6 @@ void ShowAbout() {
   if (QWidget* main = UiMainWindow()) about->move(main->geometry().center() - about->rect().center());
   about->exec();
 }
+
+// moc's code for the classes of uForm_About.h, compiled in this unit rather than a unit of its own.
+#include "moc_uForm_About.cpp"

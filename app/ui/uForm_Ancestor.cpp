@@ -563,3 +563,6 @@ bool TForm_Ancestor_Modal::eventFilter(QObject* watched, QEvent* event) {
   return TForm_Ancestor::eventFilter(watched, event);
 }
 
+
+// moc's code for the classes of uForm_Ancestor.h, compiled in this unit rather than a unit of its own.
+#include "moc_uForm_Ancestor.cpp"

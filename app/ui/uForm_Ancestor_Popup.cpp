@@ -212,3 +212,6 @@ bool TForm_Ancestor_Popup::eventFilter(QObject* watched, QEvent* event) {
   if (surface && drag_.Filter(this, event)) return true;
   return QWidget::eventFilter(watched, event);
 }
+
+// moc's code for the classes of uForm_Ancestor_Popup.h, compiled in this unit rather than a unit of its own.
+#include "moc_uForm_Ancestor_Popup.cpp"

@@ -818,3 +818,6 @@ void TForm_Draw::wheelEvent(QWheelEvent* event) {
   if (CurrentPage && CurrentPage->PageMouseWheel(event)) return;
   QWidget::wheelEvent(event);
 }
+
+// moc's code for the classes of uForm_Draw.h, compiled in this unit rather than a unit of its own.
+#include "moc_uForm_Draw.cpp"

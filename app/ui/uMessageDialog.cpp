@@ -358,3 +358,6 @@ void ShowLoggedMessage(const QString& text, TMsgDlgType type) {
   WriteLogLine(text);
   ShowMessageDialog(text, type, mbOK);
 }
+
+// moc's code for the classes of uMessageDialog.h, compiled in this unit rather than a unit of its own.
+#include "moc_uMessageDialog.cpp"

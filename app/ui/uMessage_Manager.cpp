@@ -294,3 +294,6 @@ void TMessage_Manager::BlinkTick() {
   BlinkOn = !BlinkOn;
   SkinButton(MessageButton, BlinkOn ? 35 : 34);
 }
+
+// moc's code for the classes of uMessage_Manager.h, compiled in this unit rather than a unit of its own.
+#include "moc_uMessage_Manager.cpp"

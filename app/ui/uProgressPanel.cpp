@@ -163,3 +163,6 @@ bool SystemEnding() {
   return sys::TShutdownWatcher::SignalReceived() || (watcher && watcher->Ending()) ||
          (Form_Draw && Form_Draw->ClosingForSystem());
 }
+
+// moc's code for the classes of uProgressPanel.h, compiled in this unit rather than a unit of its own.
+#include "moc_uProgressPanel.cpp"

@@ -354,3 +354,6 @@ void SetRoundRegion(QWidget* form, int diameter) {
 void SetRoundRegionInset(QWidget* form, int diameter) {
   RoundMask(form, QRectF(1, 1, form->width() + 1, form->height()), diameter);
 }
+
+// moc's code for the classes of uSkinManager.h, compiled in this unit rather than a unit of its own.
+#include "moc_uSkinManager.cpp"

@@ -431,3 +431,6 @@ bool TGO_Painter::eventFilter(QObject* watched, QEvent* event) {
   }
   return QWidget::eventFilter(watched, event);
 }
+
+// moc's code for the classes of uGO_Painter.h, compiled in this unit rather than a unit of its own.
+#include "moc_uGO_Painter.cpp"

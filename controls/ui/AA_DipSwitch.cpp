@@ -132,3 +132,6 @@ void TAA_DipSwitch::mouseReleaseEvent(QMouseEvent* event) {
   m_dragging = false;
   unsetCursor();
 }
+
+// moc's code for the classes of AA_DipSwitch.h, compiled in this unit rather than a unit of its own.
+#include "moc_AA_DipSwitch.cpp"

@@ -291,3 +291,6 @@ void TForm_Choose_Switch::AA_Button_CancelClick(QObject* sender) {
   if (line && (line->State() == dsEdit || line->State() == dsInsert)) line->Cancel();
   TForm_Ancestor_Modal::AA_Button_CancelClick(sender);
 }
+
+// moc's code for the classes of uForm_Choose_Switch.h, compiled in this unit rather than a unit of its own.
+#include "moc_uForm_Choose_Switch.cpp"

@@ -650,3 +650,6 @@ void TForm_Selection_Regulation::GatewayFilter(TDataSet* row, bool& accept) {
   else if (gateway && !central)
     accept = !TControlRules::GatewayNeedsCentralControl(code);
 }
+
+// moc's code for the classes of uForm_Selection_Regulation.h, compiled in this unit rather than a unit of its own.
+#include "moc_uForm_Selection_Regulation.cpp"

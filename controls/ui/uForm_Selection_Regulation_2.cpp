@@ -902,3 +902,6 @@ void RegisterControlsStepPage() {
   RegisterStepPage(Form_Selection_Regulation_2, TStartupStage::FirstOpen, 70);
   SelectionPageServices().RegulationPage = []() -> TForm_Main* { return EnsureStepPage(Form_Selection_Regulation); };
 }
+
+// moc's code for the classes of uForm_Selection_Regulation_2.h, compiled in this unit rather than a unit of its own.
+#include "moc_uForm_Selection_Regulation_2.cpp"

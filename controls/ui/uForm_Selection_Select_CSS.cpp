@@ -205,3 +205,6 @@ void TForm_Selection_Select_Screen_CSS::FormCreate() {
   TForm_Select_Reference_List::FormCreate();
   ShowList(DataModule_Selection ? DataModule_Selection->IBQ_lkup_Screen : nullptr, "RE_CCS_SC_CODE");
 }
+
+// moc's code for the classes of uForm_Selection_Select_CSS.h, compiled in this unit rather than a unit of its own.
+#include "moc_uForm_Selection_Select_CSS.cpp"

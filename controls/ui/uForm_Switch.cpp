@@ -154,3 +154,6 @@ void RegisterSwitchPages() {
   done = true;
   RegisterStepPage(Form_Switch, TStartupStage::FirstOpen, 170);
 }
+
+// moc's code for the classes of uForm_Switch.h, compiled in this unit rather than a unit of its own.
+#include "moc_uForm_Switch.cpp"

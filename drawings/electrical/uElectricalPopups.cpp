@@ -432,3 +432,6 @@ TForm_Electrical_Drawing_2_Help::TForm_Electrical_Drawing_2_Help(QWidget* owner)
                           std::max(properties->height(), properties->heightForWidth(properties->width())));
   resize(width(), std::max(height(), properties->geometry().bottom() + 1 + 38));
 }
+
+// moc's code for the classes of uElectricalPopups.h, compiled in this unit rather than a unit of its own.
+#include "moc_uElectricalPopups.cpp"

@@ -353,3 +353,6 @@ void TForm_CAD_Export::AA_Button_Save_To_FileClick() {
   CoreServices().ShowInformation(TextOr("_Msg_CAD_Written", "The CAD blocks and their list are saved in:") + u'\n' +
                                  QDir::toNativeSeparators(LastResult.Folder));
 }
+
+// moc's code for the classes of uForm_CAD_Export.h, compiled in this unit rather than a unit of its own.
+#include "moc_uForm_CAD_Export.cpp"

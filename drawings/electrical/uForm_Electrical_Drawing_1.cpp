@@ -105,3 +105,6 @@ void TForm_Electrical_Drawing_1::AA_ButtonEx_Print_Power_SupplyClick() {
   auto clear = qScopeGuard([this] { Printing = false; });
   PrintPageViewer(ppViewer_Main);
 }
+
+// moc's code for the classes of uForm_Electrical_Drawing_1.h, compiled in this unit rather than a unit of its own.
+#include "moc_uForm_Electrical_Drawing_1.cpp"

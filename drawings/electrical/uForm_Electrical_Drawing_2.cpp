@@ -366,3 +366,6 @@ void TForm_Electrical_Drawing_2::GoToPreviousStep() {
     }
   TForm_Main::GoToPreviousStep();
 }
+
+// moc's code for the classes of uForm_Electrical_Drawing_2.h, compiled in this unit rather than a unit of its own.
+#include "moc_uForm_Electrical_Drawing_2.cpp"

@@ -174,3 +174,6 @@ void TForm_PrintSetup::PrintDrawing() {
   if (services.PrintHandler) services.PrintHandler(document_, quality);
   else if (!PrintDrawingReport(document_, quality)) SayPrintFailure(*DrawingReportOf(document_)->ppReport_Drawing);
 }
+
+// moc's code for the classes of uForm_PrintSetup.h, compiled in this unit rather than a unit of its own.
+#include "moc_uForm_PrintSetup.cpp"

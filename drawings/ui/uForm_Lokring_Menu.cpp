@@ -267,3 +267,6 @@ void TForm_Lokring_Menu::OpenShippedDocument(const QString& prefix) {
   const QString file = FindShippedDocument(Manager ? Manager->PDFDir : QString(), prefix, Manager ? Manager->LanguageCode : "EN");
   if (!file.isEmpty()) OpenDocument(file, false);
 }
+
+// moc's code for the classes of uForm_Lokring_Menu.h, compiled in this unit rather than a unit of its own.
+#include "moc_uForm_Lokring_Menu.cpp"

@@ -858,3 +858,6 @@ void TForm_Piping_Drawing::MenuClick(const TCellMenuItem& item) {
   if (!cell) return;
   RunCellMenuCommand(Drawing, cell, item);
 }
+
+// moc's code for the classes of uForm_Piping_Drawing.h, compiled in this unit rather than a unit of its own.
+#include "moc_uForm_Piping_Drawing.cpp"

@@ -811,3 +811,6 @@ void TForm_Import_Drawing::AA_Button_CancelClick(QObject* sender) {
 }
 
 bool TForm_Import_Drawing::Leave(bool forward) { return !Busy && TForm_Ancestor_Modal::Leave(forward); }
+
+// moc's code for the classes of uForm_Piping_Drawing_Menu.h, compiled in this unit rather than a unit of its own.
+#include "moc_uForm_Piping_Drawing_Menu.cpp"

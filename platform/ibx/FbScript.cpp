@@ -82,7 +82,8 @@ void sayDiskFull(const QString& database, QString* error) {
 }
 }  // namespace
 
-bool CreateDatabaseFromScripts(const QString& dbFile, const QStringList& scriptFiles, QString* error) {
+bool CreateDatabaseFromScripts(const QString& dbFile, const QStringList& scriptFiles, QString* error,
+                               const QByteArray& last) {
   if (QFileInfo::exists(dbFile)) {
     if (error) *error = QStringLiteral("%1 exists already").arg(dbFile);
     return false;
@@ -98,6 +99,7 @@ bool CreateDatabaseFromScripts(const QString& dbFile, const QStringList& scriptF
     }
     sql += "\n" + f.readAll() + "\nCOMMIT;\n";
   }
+  if (!last.isEmpty()) sql += "\n" + last + "\nCOMMIT;\n";
   if (!runIsql({}, sql, error)) {
     sayDiskFull(dbFile, error);  // before the cut file goes and gives its room back
     QFile::remove(dbFile);

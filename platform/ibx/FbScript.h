@@ -8,9 +8,11 @@
 
 namespace ibx {
 
-// Creates dbFile (UTF8, dialect 3) and runs the scripts in order; a script that fails
-// stops the run and the half-made file is removed. An existing file is an error.
-bool CreateDatabaseFromScripts(const QString& dbFile, const QStringList& scriptFiles, QString* error = nullptr);
+// Creates dbFile (UTF8, dialect 3) and runs the scripts in order, then the SQL text `last`; a
+// script that fails stops the run and the half-made file is removed. An existing file is an error.
+// All in one run of the script tool: each start of the engine costs seconds on a busy machine.
+bool CreateDatabaseFromScripts(const QString& dbFile, const QStringList& scriptFiles, QString* error = nullptr,
+                               const QByteArray& last = {});
 
 // Runs SQL text against an existing database (a path, an alias or host:alias).
 bool RunScript(const QString& database, const QByteArray& sql, QString* error = nullptr);

@@ -166,3 +166,6 @@ void TShutdownWatcher::loopEnded() {
 }
 
 }  // namespace sys
+
+// moc's code for the classes of ShutdownWatcher.h, compiled in this unit rather than a unit of its own.
+#include "moc_ShutdownWatcher.cpp"
