@@ -113,6 +113,10 @@ std::vector<std::pair<const char*, std::function<QWidget*()>>> ReachableWindows(
       {"TForm_Selection_Select_Screen_CSS", modal<TForm_Selection_Select_Screen_CSS>}};
 }
 
+std::vector<std::pair<const char*, std::function<QWidget*()>>> WelcomeDialogs() {
+  return {{"TForm_Edit_Company", modal<TForm_Edit_Company>}, {"TForm_Parameters", modal<TForm_Parameters>}};
+}
+
 QString ClassOf(const QWidget* window) {
   int status = 0;
   char* name = abi::__cxa_demangle(typeid(*window).name(), nullptr, nullptr, &status);

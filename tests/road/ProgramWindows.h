@@ -19,6 +19,10 @@ namespace qvtest {
 // dialog made by its creation step, not yet shown).
 std::vector<std::pair<const char*, std::function<QWidget*()>>> ReachableWindows();
 
+// The dialogs the welcome page opens itself (the firm's details, the design criteria), each made
+// as the main window makes a dialog, not yet shown.
+std::vector<std::pair<const char*, std::function<QWidget*()>>> WelcomeDialogs();
+
 // The pages in step order, then those that are no step; each made as the program makes it.
 QList<TForm_Main*> AllPages();
 

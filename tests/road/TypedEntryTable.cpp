@@ -323,6 +323,24 @@ QVariant Stored(QWidget* w, Kind kind) {
   }
 }
 
+// A spin box that brings a value past its range to the nearest bound when it is left takes that
+// bound, silently: what it shows and stores once left. Any other control keeps what is typed.
+QVariant WithinRange(QWidget* w, Kind kind, const QVariant& meant) {
+  auto* spin = qobject_cast<QAbstractSpinBox*>(w);
+  if (!spin || spin->correctionMode() != QAbstractSpinBox::CorrectToNearestValue || meant.typeId() != QMetaType::Double) return meant;
+  double low = 0, high = 0;
+  if (kind == Kind::Whole) {
+    low = static_cast<QSpinBox*>(w)->minimum();
+    high = static_cast<QSpinBox*>(w)->maximum();
+  } else if (kind == Kind::Decimal) {
+    low = static_cast<QDoubleSpinBox*>(w)->minimum();
+    high = static_cast<QDoubleSpinBox*>(w)->maximum();
+  } else {
+    return meant;
+  }
+  return std::clamp(meant.toDouble(), low, high);
+}
+
 bool Same(const QVariant& a, const QVariant& b) {
   if (a.typeId() == QMetaType::Double && b.typeId() == QMetaType::Double) return std::abs(a.toDouble() - b.toDouble()) < 1e-4;
   return a == b;
@@ -470,7 +488,8 @@ class TTypedEntryWalk {
     QString fault;
     if (Replaces(way, kind, before) && !Same(Meaning(control, kind, shown), Meaning(control, kind, typed)))
       fault = QStringLiteral("typed \"%1\" over \"%2\", shows \"%3\"; ").arg(typed, before, shown);
-    const QVariant meant = Meaning(control, kind, shown);
+    const QVariant meant = WithinRange(control, kind, Meaning(control, kind, shown));
+    const bool broughtWithin = !Same(meant, Meaning(control, kind, shown));
     // What is handed over when the dialog is accepted or the page left.
     std::optional<QVariant> handed;
     QMetaObject::Connection accepted;
@@ -551,6 +570,9 @@ class TTypedEntryWalk {
     }
     QCoreApplication::processEvents();
     const bool refused = answerer.Shown > messages;
+    // A value brought within the range is shown as taken.
+    if (broughtWithin && control && !refused && !Same(Meaning(control, kind, Shown(control, kind)), meant))
+      fault += QStringLiteral("typed \"%1\" past the range, left showing \"%2\", not %3; ").arg(shown, Shown(control, kind), Said(meant));
     QVariant stored;
     if (handed) stored = *handed;
     else if (control) stored = Stored(control, kind);
@@ -560,8 +582,8 @@ class TTypedEntryWalk {
     return fault + QStringLiteral("shown \"%1\", %2 %3").arg(shown, handed ? QStringLiteral("handed over") : QStringLiteral("stored"), Said(stored));
   }
 
-  // The walk itself: every window and page, each control, each way and confirmation.
-  TTypedEntryCounts Walk(bool withWindows, bool withData, const QString& project) {
+  // Every window the inventory makes alone (with `withWindows`) and every page.
+  static QList<Host> ProjectHosts(bool withWindows, bool withData) {
     QList<Host> hosts;
     if (withWindows)
       for (const auto& [window, make] : ReachableWindows()) hosts << Host{QString::fromLatin1(window), make, nullptr};
@@ -573,7 +595,18 @@ class TTypedEntryWalk {
     if (withData) std::reverse(pages.begin(), pages.end());
     for (TForm_Main* page : std::as_const(pages))
       hosts << Host{page->PageClass() ? page->PageClass()->ClassName : ClassOf(page), {}, page};
+    return hosts;
+  }
 
+  // The dialogs the welcome page opens itself.
+  static QList<Host> WelcomeHosts() {
+    QList<Host> hosts;
+    for (const auto& [window, make] : WelcomeDialogs()) hosts << Host{QString::fromLatin1(window), make, nullptr};
+    return hosts;
+  }
+
+  // The walk itself: every window and page, each control, each way and confirmation.
+  TTypedEntryCounts Walk(const QList<Host>& hosts, const QString& project) {
     QMap<Kind, int> counts;
     int windows = 0, entries = 0;
     QStringList named;
@@ -650,7 +683,11 @@ class TTypedEntryWalk {
 }  // namespace typed
 
 TTypedEntryCounts TypedEntryWalk(MessageDialogAnswerer& answerer, bool withWindows, bool withData, const QString& project) {
-  return typed::TTypedEntryWalk(answerer).Walk(withWindows, withData, project);
+  return typed::TTypedEntryWalk(answerer).Walk(typed::TTypedEntryWalk::ProjectHosts(withWindows, withData), project);
+}
+
+TTypedEntryCounts TypedEntryWalkOnWelcome(MessageDialogAnswerer& answerer) {
+  return typed::TTypedEntryWalk(answerer).Walk(typed::TTypedEntryWalk::WelcomeHosts(), QStringLiteral("the welcome page"));
 }
 
 }  // namespace qvtest

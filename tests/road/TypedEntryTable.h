@@ -31,4 +31,9 @@ struct TTypedEntryCounts {
 // not open. `withData`: the project has calculated groupings (their later steps come first).
 TTypedEntryCounts TypedEntryWalk(MessageDialogAnswerer& answerer, bool withWindows, bool withData, const QString& project);
 
+// The same on the dialogs the welcome page opens itself (the firm's details, the design
+// criteria), walked with no project open, as a user reaches them: their OK commits the user's
+// transaction, which would close an open project's rows.
+TTypedEntryCounts TypedEntryWalkOnWelcome(MessageDialogAnswerer& answerer);
+
 }  // namespace qvtest

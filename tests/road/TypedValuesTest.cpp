@@ -1,5 +1,5 @@
-// The table of typed values (TypedEntryTable.h) on a new, empty project: every window the code's
-// inventory makes and every page.
+// The table of typed values (TypedEntryTable.h): the dialogs of the welcome page, then on a new,
+// empty project every window the code's inventory makes and every page.
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -26,6 +26,15 @@ TEST_F(TypedValues, WhatIsTypedIsWhatIsStoredInEveryControl) {
   Form_Draw->show();
   Form_Draw->activateWindow();
   EXPECT_TRUE(QTest::qWaitForWindowActive(Form_Draw, 2000));
+  ASSERT_EQ(Form_Draw->CurrentPage.data(), Form_Welcome.data()) << "the program opens on its welcome page";
+  {
+    // The firm's details and the design criteria, opened from the welcome page with no project open.
+    qvtest::DialogGuard dialogs(5000);
+    answerer.Default = qvtest::MessageDialogAnswerer::Close(mrOk);
+    const qvtest::TTypedEntryCounts welcome = qvtest::TypedEntryWalkOnWelcome(answerer);
+    EXPECT_EQ(welcome.Windows, 2) << "both dialogs have controls typed into";
+    EXPECT_EQ(welcome.Controls, 9) << "the firm's five fields and the four design temperatures";
+  }
   Form_Welcome->NewProjectClick();
   ASSERT_NE(Form_Draw->CurrentPage.data(), Form_Welcome.data()) << "a new project opens";
   TAA_DBEdit* name = Form_Project->AA_DBEdit_Project_Name;
