@@ -72,4 +72,22 @@ class XFocusWatch : public QAbstractNativeEventFilter {
   return answered && WaitFor(active, ceilingMs);
 }
 
+// Waits until the X server's answer to a drop-down list's opening has been handled. A list of the
+// Qt::Popup kind takes the keyboard when it opens, and the X server tells the program so with a
+// FocusIn for the list's window. What a hand does on the open list comes after that answer; a
+// gesture made by the test reaches the program at once and, on a busy machine, could come first:
+// the late answer would then take the activation from the window the gesture had moved the focus
+// in. The gestures of UserGestures.h call this first.
+inline void AwaitPopupKeyboard(int ceilingMs = kWaitCeilingMs) {
+  if (QGuiApplication::platformName() != QLatin1String("xcb")) return;
+  QWidget* popup = QApplication::activePopupWidget();
+  if (!popup || !popup->windowHandle()) return;
+  const WId list = popup->windowHandle()->winId();
+  if (XFocusWatch::Instance().Focused() == list) return;
+  // A list that closes meanwhile (a late answer may close it) ends the wait as well.
+  (void)WaitFor([&] { return XFocusWatch::Instance().Focused() == list || QApplication::activePopupWidget() != popup; },
+                ceilingMs);
+  Flush();
+}
+
 }  // namespace qvtest
