@@ -11,6 +11,7 @@
 
 #include "platform/data/TDataSource.h"
 #include "platform/data/TMemTable.h"
+#include "tests/support/WindowActivation.h"
 
 namespace dbctest {
 
@@ -69,9 +70,7 @@ class Form : public ::testing::Test {
 
   // Shows the form and makes it the active window, so the focus moves as it does for a user.
   void ShowForm() {
-    form->show();
-    form->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    ASSERT_TRUE(qvtest::ShowActive(form.get()));
   }
 
   static void Click(QWidget* w, QPoint at = QPoint(-1, -1)) {

@@ -14,6 +14,7 @@
 #include "Comp/AA_DBControls/AA_DBGridEdit.h"
 #include "platform/data/TMemTable.h"
 #include "platform/sys/ErrorBoundary.h"
+#include "tests/support/WindowActivation.h"
 
 namespace dbgridtest {
 
@@ -107,9 +108,7 @@ class GridTest : public ::testing::Test {
     }
     grid->SetDataSource(&t.roomSource);
     grid->Loaded();
-    form.show();
-    QApplication::setActiveWindow(&form);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    ASSERT_TRUE(qvtest::ShowActive(&form));
     grid->setFocus();
     QApplication::processEvents();
   }

@@ -8,6 +8,7 @@
 #include "tests/Comp_dbgrid/DBGridFixture.h"
 #include "tests/support/FirebirdTest.h"
 #include "tests/support/ModifiableQuery.h"
+#include "tests/support/WindowActivation.h"
 
 using namespace dbgridtest;
 
@@ -44,9 +45,7 @@ TEST_F(GridQueryTest, EditsPostThroughTheQueryIntoTheDatabase) {
   grid->setGeometry(0, 0, 480, 260);
   grid->SetDataSource(&source);
   grid->Loaded();
-  form.show();
-  QApplication::setActiveWindow(&form);
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+  ASSERT_TRUE(qvtest::ShowActive(&form));
   grid->setFocus();
   ASSERT_EQ(grid->Columns().Count(), 3);
   EXPECT_LT(grid->DataLink()->BufferCount(), 60);

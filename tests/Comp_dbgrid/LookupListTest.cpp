@@ -7,6 +7,7 @@
 
 #include "Comp/AA_DBControls/AA_DBLookupList.h"
 #include "tests/Comp_dbgrid/DBGridFixture.h"
+#include "tests/support/WindowActivation.h"
 
 using namespace dbgridtest;
 
@@ -27,9 +28,7 @@ struct LookupList : ::testing::Test {
     list = new TAA_JvDBLookupList(&form);
     list->SetDataSource(&t.roomSource);
     list->SetDataField("TYPE_NAME");
-    form.show();
-    QApplication::setActiveWindow(&form);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    ASSERT_TRUE(qvtest::ShowActive(&form));
     list->setFocus();
   }
   void TearDown() override { TAA_JvLookupControl::TickCount = oldTick; }

@@ -12,6 +12,7 @@
 #include "tests/support/EntryWays.h"
 #include "tests/support/UserGestures.h"
 #include "tests/support/Waits.h"
+#include "tests/support/WindowActivation.h"
 
 namespace {
 
@@ -26,9 +27,7 @@ struct Grid : ::testing::Test {
     grid = new ArrayGrid(&form, cols, rows);
     grid->setGeometry(0, 0, 400, 200);
     grid->show();
-    form.show();
-    QApplication::setActiveWindow(&form);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    ASSERT_TRUE(qvtest::ShowActive(&form));
     grid->setFocus();
     ASSERT_TRUE(grid->hasFocus());
   }
@@ -812,9 +811,7 @@ TEST_F(Grid, EditorMenuOfACellThatMayNotBeModified) {
     menu->close();
     // (Select All is off: all is selected.)
     EXPECT_EQ(enabled, readOnly ? QStringList({"&Copy"}) : QStringList({"Cu&t", "&Copy", "&Paste", "Delete"}));
-    form.activateWindow();
-    QApplication::setActiveWindow(&form);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    ASSERT_TRUE(qvtest::ShowActive(&form));
     grid->HideEditor();
   }
 }

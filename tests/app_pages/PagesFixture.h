@@ -30,6 +30,7 @@
 #include "tests/support/FirebirdTest.h"
 #include "tests/support/MessageDialogAnswerer.h"
 #include "tests/support/TestManager.h"
+#include "tests/support/WindowActivation.h"
 
 namespace qvtest {
 
@@ -80,9 +81,7 @@ class PagesTest : public FirebirdTest {
 
   void Start() {
     ASSERT_TRUE(StartApplication({}));
-    Form_Draw->show();
-    QApplication::setActiveWindow(Form_Draw);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(Form_Draw));
+    ASSERT_TRUE(qvtest::ShowActive(Form_Draw));
   }
 
   // Lets the event loop run (timers of the pages).

@@ -17,6 +17,7 @@
 #include "tests/support/ScopedLocale.h"
 #include "tests/support/TestNamespace.h"
 #include "tests/support/UserGestures.h"
+#include "tests/support/WindowActivation.h"
 
 namespace {
 
@@ -484,9 +485,7 @@ TEST_F(ProjectPageTest, DISABLED_ServerRestartedInNamespace) {
   ASSERT_TRUE(StartApplication({QStringLiteral("127.0.0.1/%1").arg(server->Port())}));
   ASSERT_EQ(DataModule_Main->IBDatabase_User->DatabaseName(),
             QStringLiteral("127.0.0.1/%1:QUARVELON_USER").arg(server->Port()));
-  Form_Draw->show();
-  QApplication::setActiveWindow(Form_Draw);
-  ASSERT_TRUE(QTest::qWaitForWindowActive(Form_Draw));
+  ASSERT_TRUE(qvtest::ShowActive(Form_Draw));
   Click(Form_Welcome->AA_Button_New_Project);
   page = Form_Project;
   ASSERT_EQ(Form_Draw->CurrentPage.data(), page);

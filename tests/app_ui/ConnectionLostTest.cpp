@@ -27,6 +27,7 @@
 #include "tests/support/Skips.h"
 #include "tests/support/TestManager.h"
 #include "tests/support/TestNamespace.h"
+#include "tests/support/WindowActivation.h"
 
 namespace {
 
@@ -100,9 +101,7 @@ TEST(ConnectionLost, DISABLED_ServerRestartedInNamespace) {
   grid->setGeometry(0, 0, 380, 180);
   grid->SetDataSource(&source);
   grid->Loaded();
-  form.show();
-  QApplication::setActiveWindow(&form);
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+  ASSERT_TRUE(qvtest::ShowActive(&form));
   grid->setFocus();
   QTest::keyClick(grid, Qt::Key_Down);  // the second unit
   grid->SetSelectedIndex(1);            // its power

@@ -37,6 +37,7 @@
 #include "tests/support/UserGestures.h"
 #include "tests/support/Waits.h"
 #include "tests/support/ShippedLanguages.h"
+#include "tests/support/WindowActivation.h"
 
 namespace {
 
@@ -84,8 +85,7 @@ class CadDialog : public qvtest::AppDbTest {
     dialog->show();
     for (QWidget* w : dialog->FormControls())
       if (ControlTag(w) != 2) w->show();
-    QApplication::setActiveWindow(dialog);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+    ASSERT_TRUE(qvtest::ShowActive(dialog));
     ASSERT_TRUE(qvtest::TimersFired({&dialog->Timer_SetFocus}));
   }
   void NewDialog() {

@@ -6,6 +6,7 @@
 #include "selection/uSelection_Sql.h"
 #include "tests/support/GridClicks.h"
 #include "tests/support/Waits.h"
+#include "tests/support/WindowActivation.h"
 
 namespace qvtest {
 
@@ -24,9 +25,7 @@ void DialogTest::TearDown() {
 void DialogTest::ClickCell(TAA_DBGrid* grid, const QString& field, int recNo) { ClickGridCell(grid, field, recNo); }
 
 void DialogTest::Activate(QWidget* dialog) {
-  QApplication::setActiveWindow(dialog);
-  dialog->activateWindow();
-  EXPECT_TRUE(QTest::qWaitForWindowActive(dialog, qvtest::kWaitCeilingMs));
+  EXPECT_TRUE(qvtest::ShowActive(dialog));
 }
 
 QWidget* DialogTest::Focused(QWidget* fallback) {

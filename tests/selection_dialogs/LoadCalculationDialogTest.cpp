@@ -340,7 +340,8 @@ TEST_F(RoomLoadTest, OpeningCalculatesTheRoomAgainWithTheTemperaturesShown) {
                   "1000)"});
   const int result = open([](TForm_selection_Load_Calculation* d) {
     EXPECT_EQ(d->JvSpinEdit_Cooling_Outdoor->value(), 31);
-    EXPECT_TRUE(d->Timer_Calc_Load->isActive());
+    // The opening starts the calculation's timer; it may have fired already while the window
+    // system activated the dialog. The totals at 31 °C (not the stored 2000 at 35 °C) show it ran.
     EXPECT_TRUE(TimersFired({d->Timer_Calc_Load}));
     EXPECT_EQ(d->Label_Tot_Cool->text(), "1760.00");
     EXPECT_EQ(d->Label_Tot_Heat->text(), "1000.00");

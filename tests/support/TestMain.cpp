@@ -10,6 +10,7 @@
 #include "platform/report/ui/ppPrint.h"
 #include "tests/support/FirebirdServer.h"
 #include "tests/support/FirebirdTest.h"
+#include "tests/support/WindowActivation.h"
 
 namespace {
 // Everything that finds per-user folders through the environment (settings, logs, documents, the
@@ -43,6 +44,7 @@ int main(int argc, char** argv) {
   useOwnHome(home);
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  qvtest::XFocusWatch::Install();  // before any window is shown
   ppInstallReportUi();  // as the program does: reports preview and print
   ::testing::InitGoogleTest(&argc, argv);
   qvtest::SetUpFirebirdRoot();

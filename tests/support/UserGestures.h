@@ -10,10 +10,13 @@
 #include <QWidget>
 #include <QWindow>
 
+#include "tests/support/WindowActivation.h"
+
 namespace qvtest {
 
 // The widget's window, shown, and the point in it (the widget's centre by default).
 inline QWindow* GestureWindow(QWidget* widget) {
+  AwaitPopupKeyboard();
   QWidget* window = widget->window();
   if (!window->isVisible()) window->show();
   (void)QTest::qWaitForWindowExposed(window);
@@ -64,6 +67,7 @@ inline void UserDoubleClick(QWidget* widget, QPoint at = {}) {
 
 // A key pressed in the widget that has the focus; what it ignores goes on to its parents.
 inline void UserKey(QWidget* focus, Qt::Key key) {
+  AwaitPopupKeyboard();
   focus->setFocus(Qt::OtherFocusReason);
   QTest::keyClick(focus, key);
 }
