@@ -801,7 +801,8 @@ TEST_F(RevisionBook, CancelEndsAHangingWordProcessorAndMakesNoBook) {
   const qint64 toEnd = sinceCancel.elapsed();
   std::cout << "[ TIMING ] Cancel to the end of the run: " << toEnd << " ms (run " << run.elapsed() << " ms)"
             << std::endl;
-  EXPECT_LT(toEnd, 10000);
+  // Ended by Cancel, not by the word processor's own time limit, however busy the machine.
+  EXPECT_LT(toEnd, WordProcessorSettings().TimeoutMs / 2);
   EXPECT_EQ(messages.Texts, QStringList{"The revision book was cancelled: no new book was made."});
   EXPECT_TRUE(d->isEnabled());
   EXPECT_FALSE(d->JvProgressDialog_Print->isVisible());

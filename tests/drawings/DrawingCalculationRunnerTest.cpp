@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QSemaphore>
 #include <QThread>
 
 #include <memory>
@@ -45,8 +46,9 @@ TEST(DrawingCalculationRunner, AnAbandonedRunsLateResultChangesNothing) {
   Recorder rec;
   rec.attach(runner);
   std::atomic<bool> sawCancel{false};
+  QSemaphore ends;  // the work does not look at its flag until the test lets it end
   runner.Start([&](const std::atomic<bool>& cancel) {
-    QThread::msleep(300);  // does not look at its flag in time
+    ends.acquire();
     sawCancel = cancel.load();
     return QVariant(QStringLiteral("late"));
   });
@@ -54,10 +56,10 @@ TEST(DrawingCalculationRunner, AnAbandonedRunsLateResultChangesNothing) {
   clock.start();
   EXPECT_FALSE(runner.WaitForCurrent(100));
   EXPECT_GE(clock.elapsed(), 95);
-  EXPECT_LT(clock.elapsed(), 280);
   EXPECT_FALSE(runner.Running());
   EXPECT_EQ(runner.AbandonedRuns(), 1);
   EXPECT_EQ(runner.HeldThreads(), 1);  // joined once it ends
+  ends.release();
 
   // The next run is applied; the abandoned one arrives later and is dropped.
   const int second = runner.Start([](const std::atomic<bool>&) { return QVariant(7); });

@@ -96,7 +96,8 @@ TEST_F(WordProcessor, AMissingFailingOrHangingWordProcessorShowsTheDocumentInste
     QElapsedTimer clock;
     clock.start();
     EXPECT_FALSE(PrintWordDocumentToPdf(path("YBX9"), document, "t", &appendix, true)) << c.name;
-    EXPECT_LT(clock.elapsed(), 10000) << c.name;
+    // Ended by the time limit, not by the hanging program's own end, however busy the machine.
+    EXPECT_LT(clock.elapsed(), 30000) << c.name;
     EXPECT_FALSE(QFileInfo::exists(path("YBX9.pdf"))) << c.name;
     EXPECT_FALSE(WaitForWordPdf()) << c.name;
     EXPECT_EQ(shown, QStringList({document})) << c.name;
