@@ -46,6 +46,29 @@ bool clickAt(QWidget* widget, QPoint at) { return qvtest::XClickAt(widget->mapTo
 
 class SplitSystemKeys : public qvtest::DrawingDocumentTest {};
 
+// The popup's rows in a table of the test's own, as the drawing page hands them over, and a window
+// below the popup with a line edit, made the program's main window; all given back at the end.
+struct PopupSurroundings {
+  explicit PopupSurroundings(TDrawingDocument& document) {
+    FillPropertiesTable(document, &properties);
+    ElectricalDrawingServices().PropertiesOf = [this](TDrawingObject*) { return &properties; };
+    ElectricalDrawingServices().SplitSystemMode = IsSplitSystemDrawing;
+    (new QVBoxLayout(&typing))->addWidget(edit);
+    typing.setGeometry(20, 20, 500, 200);
+    SetUiMainWindow(&typing);
+  }
+  ~PopupSurroundings() {
+    SetUiMainWindow(nullptr);
+    ElectricalDrawingServices().PropertiesOf = savedOf;
+    ElectricalDrawingServices().SplitSystemMode = savedMode;
+  }
+  const decltype(ElectricalDrawingServices().PropertiesOf) savedOf = ElectricalDrawingServices().PropertiesOf;
+  const decltype(ElectricalDrawingServices().SplitSystemMode) savedMode = ElectricalDrawingServices().SplitSystemMode;
+  TMemTable properties;
+  QWidget typing;
+  QLineEdit* edit = new QLineEdit(&typing);
+};
+
 TEST_F(SplitSystemKeys, AHeightTypedInThePropertiesPopupIsStored) {
   if (QGuiApplication::platformName() != QLatin1String("xcb"))
     GTEST_SKIP() << "needs the X server's own keys and clicks: runs on the desktop (scripts/on-desktop)";
@@ -53,23 +76,10 @@ TEST_F(SplitSystemKeys, AHeightTypedInThePropertiesPopupIsStored) {
   doc.LoadDrawing(2, nullptr, nullptr, 0, false, 1);
   doc.Document().Deactivate();
   ASSERT_TRUE(IsSplitSystemDrawing(&doc));
-  TMemTable properties;
-  FillPropertiesTable(doc.Document(), &properties);
-  const auto savedOf = ElectricalDrawingServices().PropertiesOf;
-  const auto savedMode = ElectricalDrawingServices().SplitSystemMode;
-  ElectricalDrawingServices().PropertiesOf = [&properties](TDrawingObject*) { return &properties; };
-  ElectricalDrawingServices().SplitSystemMode = IsSplitSystemDrawing;
-
-  QWidget typing;
-  auto* edit = new QLineEdit(&typing);
-  (new QVBoxLayout(&typing))->addWidget(edit);
-  typing.setGeometry(20, 20, 500, 200);
-  SetUiMainWindow(&typing);
-  const auto restore = qScopeGuard([&] {
-    SetUiMainWindow(nullptr);
-    ElectricalDrawingServices().PropertiesOf = savedOf;
-    ElectricalDrawingServices().SplitSystemMode = savedMode;
-  });
+  PopupSurroundings around(doc.Document());
+  TMemTable& properties = around.properties;
+  QWidget& typing = around.typing;
+  QLineEdit* edit = around.edit;
   typing.show();
   typing.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&typing));
@@ -142,19 +152,11 @@ TEST_F(SplitSystemKeys, WhatIsTypedWhileTheDrawingCalculatesIsStored) {
     while (*held && !cancel) QThread::msleep(1);
     return QVariant(int(items.size()));
   };
-  TMemTable properties;
-  FillPropertiesTable(document, &properties);
+  PopupSurroundings around(document);
+  TMemTable& properties = around.properties;
+  QWidget& typing = around.typing;
+  QLineEdit* edit = around.edit;
   ASSERT_GE(properties.RecordCount(), 2);
-  const auto savedOf = ElectricalDrawingServices().PropertiesOf;
-  const auto savedMode = ElectricalDrawingServices().SplitSystemMode;
-  ElectricalDrawingServices().PropertiesOf = [&properties](TDrawingObject*) { return &properties; };
-  ElectricalDrawingServices().SplitSystemMode = IsSplitSystemDrawing;
-
-  QWidget typing;
-  auto* edit = new QLineEdit(&typing);
-  (new QVBoxLayout(&typing))->addWidget(edit);
-  typing.setGeometry(20, 20, 500, 200);
-  SetUiMainWindow(&typing);
   using Popup = TForm_Electrical_Drawing_2_Properties;
   QPointer<Popup> popup = new Popup(&typing);
   int results = 0;
@@ -172,9 +174,6 @@ TEST_F(SplitSystemKeys, WhatIsTypedWhileTheDrawingCalculatesIsStored) {
     document.StopTimers();
     document.WaitForCalculation();
     delete popup.data();
-    SetUiMainWindow(nullptr);
-    ElectricalDrawingServices().PropertiesOf = savedOf;
-    ElectricalDrawingServices().SplitSystemMode = savedMode;
     sys::SetErrorBoundary(previousBoundary);
   });
   typing.show();

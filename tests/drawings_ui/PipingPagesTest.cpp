@@ -125,6 +125,18 @@ class PipingPagesTest : public DrawingDocumentTest {
     page->EnterForward();
     return page;
   }
+  // The press-fitting page of a French company, entered, shown and active, with the window
+  // system's list type-ahead as the start-up installs it.
+  TForm_Lokring_Menu* activePressFittingPage() {
+    InstallListTypeAhead();
+    TForm_Lokring_Menu* page = enteredPressFittingPage("France");
+    if (!page) return nullptr;
+    page->resize(1000, 700);
+    page->show();
+    if (!QTest::qWaitForWindowExposed(page)) return nullptr;
+    page->activateWindow();
+    return QTest::qWaitForWindowActive(page) ? page : nullptr;
+  }
   // The piping page entered on drawing 1 past its entry message, with the legend closed.
   TForm_Piping_Drawing* enteredPipingPage() {
     TForm_Piping_Drawing* page = shownPipingPage(1, 1, "VRF2PKVL");
@@ -1291,14 +1303,8 @@ TEST_F(PipingPagesTest, PressFittedOptionsShowPicturesAndTheirPicturesOpenTheNot
 // a blank typed while the search goes on continues it, as in the window system's list boxes. A
 // blank typed alone still opens the closed list.
 TEST_F(PipingPagesTest, AConnectorIsChosenByItsTypedNameBlankIncluded) {
-  InstallListTypeAhead();  // as the start-up does
-  TForm_Lokring_Menu* page = enteredPressFittingPage("France");
+  TForm_Lokring_Menu* page = activePressFittingPage();
   ASSERT_TRUE(page);
-  page->resize(1000, 700);
-  page->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(page));
-  page->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(page));
   QComboBox* box = page->ComboBox_Connector;
   ASSERT_EQ(box->count(), 2);
   ASSERT_TRUE(box->isEnabled());
@@ -1342,14 +1348,8 @@ TEST_F(PipingPagesTest, AConnectorIsChosenByItsTypedNameBlankIncluded) {
 // A name typed into the open list is the connector chosen, however the list is left: by Tab, by a
 // click elsewhere on the page, or by Enter; Escape before typing keeps the one there was.
 TEST_F(PipingPagesTest, AConnectorTypedIntoTheOpenListIsKeptWhateverLeavesTheList) {
-  InstallListTypeAhead();  // as the start-up does
-  TForm_Lokring_Menu* page = enteredPressFittingPage("France");
+  TForm_Lokring_Menu* page = activePressFittingPage();
   ASSERT_TRUE(page);
-  page->resize(1000, 700);
-  page->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(page));
-  page->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(page));
   QComboBox* box = page->ComboBox_Connector;
   ASSERT_EQ(box->count(), 2);
   const auto listOpen = [box] { return box->view()->isVisible(); };
