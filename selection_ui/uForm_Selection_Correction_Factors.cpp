@@ -52,7 +52,9 @@ QSpinBox* MakeSpin(QWidget* parent, const char* name, const QRect& place, int mi
   spin->setObjectName(QString::fromLatin1(name));
   spin->setGeometry(place);
   spin->setRange(minimum, maximum);
-  spin->setKeyboardTracking(true);
+  // A number typed is one change, taken when it is entered (Enter, leaving the box, a confirming
+  // button): digit by digit, the change timer would handle "5" of "58" at a person's typing pace.
+  spin->setKeyboardTracking(false);
   return spin;
 }
 

@@ -161,6 +161,33 @@ TEST_F(PagesTest, AHeightBeyondTheLengthRaisesTheLength) {
   Picture("correction_factors_length.png");
 }
 
+// A number typed at a person's pace is handled once it is entered, not digit by digit: "58"
+// typed with a pause after the 5 is not first raised to the height (12) and then extended to 128.
+TEST_F(PagesTest, ANumberTypedWithPausesIsTakenWhenEntered) {
+  Load({given("VRF2PKVL", "QJX", "QJX-2.0KVL3")},
+       {"GR_USE_LENGTH_CF = 1", "GR_PIPING_MAX_LENGTH = 30", "GR_PIPING_MAX_HEIGHT = 12"}, kAllSwitches);
+  Show(Factors());
+  TForm_Selection_Correction_Factors* p = Factors();
+  QSpinBox* length = p->JvSpinEdit_Piping_Max_Length;
+  const std::pair<const char*, Qt::Key> confirmations[] = {{"Tab", Qt::Key_Tab}, {"Enter", Qt::Key_Return}};
+  int typed = 58;
+  for (const auto& [name, key] : confirmations) {
+    SCOPED_TRACE(name);
+    UserClick(length);
+    UserWindowKey(length, Qt::Key_A, Qt::ControlModifier);
+    for (const QChar digit : QString::number(typed)) {
+      UserType(length, QString(digit));
+      QTest::qWait(300);  // a person's pause between keys, longer than the page's change timer
+    }
+    EXPECT_EQ(length->text(), QString::number(typed));
+    UserWindowKey(length, key);
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(length->value(), typed);
+    EXPECT_EQ(Groups()->FieldByName("GR_PIPING_MAX_LENGTH")->AsFloat(), typed);
+    ++typed;
+  }
+}
+
 TEST_F(PagesTest, UncheckingTemperatureBringsBackTheSelectionsTemperatures) {
   Load({given("VRF2PKVL", "QJX", "QJX-2.0KVL3")},
        {"GR_USE_TEMPERATURE_CF = 1", "GR_INDOOR_COOLING_TEMP = 24", "GR_OUTDOOR_COOLING_TEMP = 30",
