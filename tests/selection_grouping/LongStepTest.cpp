@@ -116,9 +116,8 @@ TEST_F(LongStepTest, SigtermDuringTheStepEndsItBetweenTwoGroupingsWithNothingSto
   ASSERT_TRUE(Form_Selection_Groups->NextEnabled);
   sys::TShutdownWatcher watcher;
   ASSERT_TRUE(watcher.IsActive());
-  bool closed = false;
-  QObject::connect(&watcher, &sys::TShutdownWatcher::closeRequested, draw, [this, &closed] {
-    closed = draw->CloseAtSystemRequest();
+  QObject::connect(&watcher, &sys::TShutdownWatcher::closeRequested, draw, [this] {
+    draw->CloseAtSystemRequest();
   });
   const QList<QVariantList> before = Stored();
   const QVariant lastStep = committed("SELECT RE_LAST_USED_STEP FROM REVISION WHERE RE_ID = 1");
@@ -134,9 +133,9 @@ TEST_F(LongStepTest, SigtermDuringTheStepEndsItBetweenTwoGroupingsWithNothingSto
   EXPECT_GE(seen.highest, kSignalAt);
   EXPECT_LE(seen.highest, kSignalAt + 1);
   EXPECT_NE(draw->CurrentPage.data(), static_cast<TForm_Main*>(Form_Selection_Correction_Factors.data()));
-  ASSERT_TRUE(WaitFor([&] { return closed; }));
+  // A request that finds the step still busy is taken again once it is done: the window closes.
+  ASSERT_TRUE(WaitFor([&] { return !draw->isVisible(); }));
   EXPECT_TRUE(watcher.Ending());
-  EXPECT_FALSE(draw->isVisible());
   EXPECT_EQ(Stored(), before);
   EXPECT_EQ(committed("SELECT RE_LAST_USED_STEP FROM REVISION WHERE RE_ID = 1"), lastStep);
 }
