@@ -47,14 +47,15 @@ inline QByteArray WholeProductDocument() {
 }
 
 // The committed user database: each table's row count and a checksum of its rows, and each
-// generator's value. A refused input leaves it as it was.
+// generator's value. A refused input leaves it as it was. Read at one moment, on one connection.
 inline QMap<QString, QString> UserDatabaseFingerprint(const QString& userPath) {
   QMap<QString, QString> out;
-  for (const QVariantList& t : AppDbTest::ReadRows(userPath, "SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS WHERE "
-                                                  "COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$VIEW_BLR IS NULL")) {
+  AppDbTest::CommittedReader reader(userPath);
+  for (const QVariantList& t : reader.Rows("SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS WHERE "
+                                           "COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$VIEW_BLR IS NULL")) {
     const QString table = t.value(0).toString();
     QStringList rows;
-    for (const QVariantList& row : AppDbTest::ReadRows(userPath, "SELECT * FROM " + table)) {
+    for (const QVariantList& row : reader.Rows("SELECT * FROM " + table)) {
       QStringList values;
       for (const QVariant& v : row)
         values << (v.typeId() == QMetaType::QByteArray ? QString::fromLatin1(v.toByteArray().toHex()) : v.toString());
@@ -64,10 +65,10 @@ inline QMap<QString, QString> UserDatabaseFingerprint(const QString& userPath) {
     out[table] = QString::number(rows.size()) + u' ' +
                  QCryptographicHash::hash(rows.join(u'\n').toUtf8(), QCryptographicHash::Sha1).toHex();
   }
-  for (const QVariantList& g : AppDbTest::ReadRows(userPath, "SELECT TRIM(RDB$GENERATOR_NAME) FROM RDB$GENERATORS WHERE "
-                                                  "COALESCE(RDB$SYSTEM_FLAG, 0) = 0")) {
+  for (const QVariantList& g : reader.Rows("SELECT TRIM(RDB$GENERATOR_NAME) FROM RDB$GENERATORS WHERE "
+                                           "COALESCE(RDB$SYSTEM_FLAG, 0) = 0")) {
     const QString name = g.value(0).toString();
-    out["GEN " + name] = AppDbTest::Committed(userPath, "SELECT GEN_ID(" + name + ", 0) FROM RDB$DATABASE").toString();
+    out["GEN " + name] = reader.Rows("SELECT GEN_ID(" + name + ", 0) FROM RDB$DATABASE").value(0).value(0).toString();
   }
   return out;
 }

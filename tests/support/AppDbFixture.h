@@ -30,24 +30,44 @@ class AppDbTest : public FirebirdTest {
   }
 
  public:
+  // Reads on a fresh connection of its own, in one transaction: committed data only, as it stood
+  // when the first statement ran. Each connection of the embedded engine loads the database's
+  // metadata and its own page cache again (tenths of a second on a busy machine): a reader of many
+  // statements makes one.
+  class CommittedReader {
+   public:
+    explicit CommittedReader(const QString& path) : tr_(&db_) {
+      db_.SetDefaultTransaction(&tr_);
+      Connect(&db_, path);
+    }
+    ~CommittedReader() {
+      if (tr_.InTransaction()) tr_.Commit();
+    }
+    CommittedReader(const CommittedReader&) = delete;
+    CommittedReader& operator=(const CommittedReader&) = delete;
+    // Every row of the statement, first column first.
+    QList<QVariantList> Rows(const QString& sql) {
+      TIBSQL q(&db_);
+      q.SetSQL(sql);
+      QList<QVariantList> rows;
+      for (q.ExecQuery(); !q.Eof(); q.Next()) {
+        QVariantList row;
+        for (int i = 0; i < q.FieldCount(); ++i) row << q.Fields(i).Value();
+        rows << row;
+      }
+      q.Close();
+      return rows;
+    }
+
+   private:
+    TIBDatabase db_;
+    TIBTransaction tr_;
+  };
+
   // Every row of the statement, first column first, read on a fresh connection (committed data
   // only).
   static QList<QVariantList> ReadRows(const QString& path, const QString& sql) {
-    TIBDatabase db;
-    TIBTransaction tr(&db);
-    db.SetDefaultTransaction(&tr);
-    Connect(&db, path);
-    TIBSQL q(&db);
-    q.SetSQL(sql);
-    QList<QVariantList> rows;
-    for (q.ExecQuery(); !q.Eof(); q.Next()) {
-      QVariantList row;
-      for (int i = 0; i < q.FieldCount(); ++i) row << q.Fields(i).Value();
-      rows << row;
-    }
-    q.Close();
-    tr.Commit();
-    return rows;
+    return CommittedReader(path).Rows(sql);
   }
 
   // First column of the first row, read on a fresh connection (committed data only).
