@@ -385,7 +385,8 @@ TEST_F(CommissionPage, ImportRefusesWhatCannotBeStoredAndSaysWhy) {
     large.write(whole);
     ASSERT_TRUE(large.resize(MaxStoredDocumentBytes + 1));
   }
-  const auto before = UserDatabaseFingerprint(userPath);
+  AppDbTest::CommittedReader userDb(userPath);
+  const auto before = UserDatabaseFingerprint(userDb);
   const auto native = [this](const char* name) { return QDir::toNativeSeparators(files.filePath(name)); };
   const struct {
     const char* file;
@@ -408,7 +409,7 @@ TEST_F(CommissionPage, ImportRefusesWhatCannotBeStoredAndSaysWhy) {
     EXPECT_TRUE(services.Informations.isEmpty()) << services.Informations.join(u'\n').toStdString();
     EXPECT_TRUE(messages.Texts.isEmpty()) << "refused before the question";
     EXPECT_EQ(Stored("GR_CHECKLIST", 1), whole);
-    EXPECT_EQ(UserDatabaseFingerprint(userPath), before);
+    EXPECT_EQ(UserDatabaseFingerprint(userDb), before);
   }
   {
     // On a French desktop the size reads with a comma.

@@ -47,10 +47,11 @@ inline QByteArray WholeProductDocument() {
 }
 
 // The committed user database: each table's row count and a checksum of its rows, and each
-// generator's value. A refused input leaves it as it was. Read at one moment, on one connection.
-inline QMap<QString, QString> UserDatabaseFingerprint(const QString& userPath) {
+// generator's value. A refused input leaves it as it was. Read at one moment, through the reader
+// (a test that takes many keeps one reader: its connection loads the tables' metadata once).
+inline QMap<QString, QString> UserDatabaseFingerprint(AppDbTest::CommittedReader& reader) {
   QMap<QString, QString> out;
-  AppDbTest::CommittedReader reader(userPath);
+  reader.Renew();
   for (const QVariantList& t : reader.Rows("SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS WHERE "
                                            "COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$VIEW_BLR IS NULL")) {
     const QString table = t.value(0).toString();
@@ -70,7 +71,12 @@ inline QMap<QString, QString> UserDatabaseFingerprint(const QString& userPath) {
     const QString name = g.value(0).toString();
     out["GEN " + name] = reader.Rows("SELECT GEN_ID(" + name + ", 0) FROM RDB$DATABASE").value(0).value(0).toString();
   }
+  reader.Renew();
   return out;
+}
+inline QMap<QString, QString> UserDatabaseFingerprint(const QString& userPath) {
+  AppDbTest::CommittedReader reader(userPath);
+  return UserDatabaseFingerprint(reader);
 }
 
 class DocumentPageTest : public ReferenceDbTest {

@@ -840,7 +840,8 @@ TEST_F(RevisionBook, ASignalAtAnyMomentOfTheBookEndsTheProgramAndLeavesABookWhol
   ASSERT_FALSE(HasFatalFailure());
   const QString book = GetRevisionFolder() + GetRevisionFolderName() + ".pdf";
   const QStringList tempsBefore = YbxFiles();
-  const auto dbBefore = UserDatabaseFingerprint(userPath);
+  AppDbTest::CommittedReader userDb(userPath);
+  const auto dbBefore = UserDatabaseFingerprint(userDb);
   draw->hide();
   struct Outcome {
     int turns = 0;        // turns of the event loop from PRINT to the run's end
@@ -939,7 +940,7 @@ TEST_F(RevisionBook, ASignalAtAnyMomentOfTheBookEndsTheProgramAndLeavesABookWhol
     // The book whole: the earlier one, or a new one of the same pages.
     EXPECT_EQ(PageCount(book), pages);
     EXPECT_EQ(YbxFiles(), tempsBefore);
-    EXPECT_EQ(UserDatabaseFingerprint(userPath), dbBefore);
+    EXPECT_EQ(UserDatabaseFingerprint(userDb), dbBefore);
   }
   EXPECT_GE(ended, moments.size() / 2) << "the signal came after most runs had ended";
 }

@@ -40,7 +40,10 @@ class AppDbTest : public FirebirdTest {
       db_.SetDefaultTransaction(&tr_);
       Connect(&db_, path);
     }
-    ~CommittedReader() {
+    ~CommittedReader() { Renew(); }
+    // Ends the reading transaction: the next statement sees what was committed since. The
+    // connection stays, and with it the metadata it loaded.
+    void Renew() {
       if (tr_.InTransaction()) tr_.Commit();
     }
     CommittedReader(const CommittedReader&) = delete;
