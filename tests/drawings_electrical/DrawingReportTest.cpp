@@ -459,11 +459,13 @@ QList<double> CapitalHeightsMm(const QString& words, const QString& drawn, int p
   constexpr double kDpi = 600;
   QImageReader::setAllocationLimit(1024);  // a page at 600 dpi
   const QString base = drawn.chopped(4) + QStringLiteral("_%1").arg(page);
-  pdftools::Run(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-gray"), QStringLiteral("-r"),
-                                             QString::number(kDpi), QStringLiteral("-f"), QString::number(page),
-                                             QStringLiteral("-l"), QString::number(page), QStringLiteral("-singlefile"),
-                                             drawn, base});
-  const QImage image = QImage(base + QStringLiteral(".png")).convertToFormat(QImage::Format_Grayscale8);
+  // As a plain grey map: the same pixels as a PNG, without compressing and unpacking some 35
+  // million of them (most of pdftoppm's time, and more in the reading).
+  pdftools::Run(QStringLiteral("pdftoppm"), {QStringLiteral("-gray"), QStringLiteral("-r"), QString::number(kDpi),
+                                             QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
+                                             QString::number(page), QStringLiteral("-singlefile"), drawn, base});
+  const QImage image = QImage(base + QStringLiteral(".pgm")).convertToFormat(QImage::Format_Grayscale8);
+  QFile::remove(base + QStringLiteral(".pgm"));
   EXPECT_FALSE(image.isNull());
   static const QRegularExpression capitals(QStringLiteral("^[A-HK-PR-Z0-9:.]{2,}$"));
   QList<double> heights;
