@@ -9,6 +9,8 @@
 #include <QPicture>
 #include <QSvgRenderer>
 
+#include <optional>
+
 #include "platform/report/ppArchive.h"
 #include "platform/report/ppText.h"
 
@@ -221,12 +223,16 @@ bool TppDrawImage::ReadProperty(const QString& n, const TppPropValue& v) {
   return true;
 }
 
+namespace {
+bool isSvg(const QString& format) { return format.compare(QLatin1String("SVG"), Qt::CaseInsensitive) == 0; }
+QSizeF svgSizeMicrons(const QSvgRenderer& svg) {
+  const QSizeF s = svg.defaultSize();  // SVG user units are screen pixels
+  return QSizeF(s.width() * ppMicronsPerInch / ppScreenDpi, s.height() * ppMicronsPerInch / ppScreenDpi);
+}
+}  // namespace
+
 QSizeF TppDrawImage::NaturalSizeMicrons() const {
-  if (Format.compare(QLatin1String("SVG"), Qt::CaseInsensitive) == 0) {
-    QSvgRenderer svg(Data);
-    const QSizeF s = svg.defaultSize();  // SVG user units are screen pixels
-    return QSizeF(s.width() * ppMicronsPerInch / ppScreenDpi, s.height() * ppMicronsPerInch / ppScreenDpi);
-  }
+  if (isSvg(Format)) return svgSizeMicrons(QSvgRenderer(Data));
   if (Painted) return QSizeF(Painted->Size()) * (1e6 / 3780);  // screen pixels, as a PNG of it says
   if (IsRecording()) return QSizeF(Replayed().boundingRect().size()) * (1e6 / 3780);
   const QImage& decoded = Decoded();
@@ -262,16 +268,20 @@ QRectF TppDrawImage::TargetRect(QSizeF natural) const {
 }
 
 void TppDrawImage::Draw(QPainter& p, const TppDrawContext& c) const {
-  const QRectF um = TargetRect(NaturalSizeMicrons());
+  // An SVG picture is read once, for its size and its painting: reading one decodes every
+  // picture it holds.
+  const bool svgPicture = isSvg(Format);
+  std::optional<QSvgRenderer> svg;
+  if (svgPicture) svg.emplace(Data);
+  const QRectF um = TargetRect(svgPicture ? svgSizeMicrons(*svg) : NaturalSizeMicrons());
   const QRectF target(c.Origin.x() + c.Px(um.x()), c.Origin.y() + c.Px(um.y()), c.Px(um.width()), c.Px(um.height()));
   p.save();
   p.setClipRect(c.Map(Rect), Qt::IntersectClip);
-  if (Format.compare(QLatin1String("SVG"), Qt::CaseInsensitive) == 0) {
+  if (svgPicture) {
     // Qt's SVG renderer paints what lies past the picture's view box too: the picture ends at
     // its box, as a raster one does.
     p.setClipRect(target, Qt::IntersectClip);
-    QSvgRenderer svg(Data);
-    svg.render(&p, target);
+    svg->render(&p, target);
   } else if (Painted && c.Kind != TppDeviceKind::dkScreen && !Painted->Size().isEmpty()) {
     // Paper gets it painted at its own resolution; the screen its raster.
     p.translate(target.topLeft());
