@@ -74,9 +74,6 @@ class DrawingDocumentTest : public AppDbTest {
  protected:
   void SetUp() override {
     AppDbTest::SetUp();
-    refPath = CreateReferenceDatabase();
-    userPath = CreateUserDatabase();
-    ASSERT_FALSE(HasFailure());
     QStringList sql = {
         "INSERT INTO USERS (US_ID, US_NAME, US_DEFAULT_USER) VALUES (1, 'Tester', 1)",
         "INSERT INTO PROJECT (PR_ID, US_ID, PR_SHORT_LABEL, PR_LONG_LABEL) VALUES (1, 1, 'P1', 'Tower block')",
@@ -104,7 +101,9 @@ class DrawingDocumentTest : public AppDbTest {
                             "DR_PAPER_SIZE_1, DR_SPLIT_X_1) VALUES (%1, %2, 'DRAWING %1', 1, 0, 'A3', 120.5)")
                  .arg(d)
                  .arg(d == 2 ? 2 : d == 3 ? 3 : 1);
-    Exec(userPath, sql);
+    refPath = CreateReferenceDatabase();
+    userPath = CreateSeededUserDatabase(sql);
+    ASSERT_FALSE(HasFailure());
     Connect(dm->IBDatabase_Reference, refPath);
     Connect(dm->IBDatabase_User, userPath);
     reference = std::make_unique<TDataModule_Reference>(nullptr, true);

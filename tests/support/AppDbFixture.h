@@ -2,7 +2,11 @@
 // A main data module whose two connections open databases made by the test, set as the
 // program's DataModule_Main for the query classes; and reads through a connection of
 // its own, which sees only committed work.
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
 #include <QList>
+#include <QMap>
 #include <QVariant>
 
 #include <memory>
@@ -77,6 +81,32 @@ class AppDbTest : public FirebirdTest {
   static QVariant Committed(const QString& path, const QString& sql) {
     const QList<QVariantList> rows = ReadRows(path, sql);
     return rows.isEmpty() ? QVariant() : rows.first().value(0);
+  }
+
+  // The program's user database with the statements run on it (as Exec runs them), as the test's
+  // own file. The same statements are run once per process, on the first test's copy, which is
+  // then kept as their master and copied for each later test: a new connection and the first
+  // statements on each table cost tenths of a second on a busy machine, a copy a few hundredths.
+  QString CreateSeededUserDatabase(const QStringList& statements, const QString& fileName = QStringLiteral("USER.GDB")) {
+    static QMap<QByteArray, QString> seeded;
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    for (const QString& s : statements) hash.addData(s.toUtf8() + '\0');
+    const QByteArray key = hash.result().toHex();
+    const QString path = DataDir() + fileName;
+    if (const auto found = seeded.constFind(key); found != seeded.cend()) {
+      QFile::remove(path);
+      EXPECT_TRUE(QFile::copy(*found, path)) << path.toStdString();
+      QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+      return path;
+    }
+    if (CreateUserDatabase(fileName).isEmpty()) return path;
+    Exec(path, statements);  // closed again when it returns: the file is whole
+    const QString folder = RootDir() + QStringLiteral("/seeded");
+    const QString master = folder + u'/' + QString::fromLatin1(key.left(24)) + QStringLiteral(".GDB");
+    QDir().mkpath(folder);
+    QFile::remove(master);
+    if (QFile::copy(path, master)) seeded.insert(key, master);
+    return path;
   }
 
   // Runs the statements on a connection of their own, each committed before the next (so a
