@@ -721,6 +721,9 @@ void TCustomDBLookupComboBox::OpenDropDown() {
   dataList_->listFieldName_ = names.join(u';');
   dataList_->listFieldIndex_ = std::max(0, int(listFields_.indexOf(listField_)));
   dataList_->keyValue_ = keyValue_;
+  // A list shown anew starts a new search: letters typed into it before it last closed, however
+  // recently, would go before those typed now and find nothing.
+  dataList_->typedText_.clear();
   dataList_->userListSource_ = source;
   dataList_->listLink_.SetDataSource(source);
   dataList_->SetRowCount(rows);

@@ -21,6 +21,11 @@ TAA_jvPopupDataList::TAA_jvPopupDataList(QWidget* parent) : TAA_JvDBLookupList(p
   hide();
 }
 
+void TAA_jvPopupDataList::showEvent(QShowEvent* event) {
+  typedText_.clear();
+  TAA_JvDBLookupList::showEvent(event);
+}
+
 TDBGridInplaceEdit::TDBGridInplaceEdit(TAA_CustomDBGrid* grid)
     : TInplaceEditList(grid), lookupSource_(std::make_unique<TDataSource>()) {}
 

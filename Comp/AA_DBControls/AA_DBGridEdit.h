@@ -15,6 +15,11 @@ class TAA_jvPopupDataList : public TAA_JvDBLookupList {
   Q_OBJECT
  public:
   explicit TAA_jvPopupDataList(QWidget* parent);
+
+ protected:
+  // Shown anew, the list starts a new search: letters typed before it last closed would go
+  // before those typed now and find nothing.
+  void showEvent(QShowEvent* event) override;
 };
 
 class TDBGridInplaceEdit : public TInplaceEditList {

@@ -595,6 +595,12 @@ bool TInplaceEditList::event(QEvent* e) {
     int key = k->key();
     HandleDropDownKeys(key, k->modifiers());
     if (key == 0) return true;
+    // Tab and Shift+Tab on the open list take the row the user went to, close the list and move
+    // on as from the cell, as on every open list of the program.
+    if (listVisible_ && activeList_ && (key == Qt::Key_Tab || key == Qt::Key_Backtab) && !(k->modifiers() & Qt::AltModifier)) {
+      CloseUp(true);
+      return TInplaceEdit::event(e);
+    }
     if (listVisible_ && activeList_) {
       // Whatever the drop-down keys left goes to the open list.
       QKeyEvent copy(k->type(), k->key(), k->modifiers(), k->text(), k->isAutoRepeat(), k->count());

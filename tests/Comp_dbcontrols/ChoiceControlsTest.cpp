@@ -215,6 +215,48 @@ TEST_F(ComboTest, EnterOnTheOpenListChoosesAndMovesToTheNextControl) {
   EXPECT_TRUE(form->isVisible());
 }
 
+// A list opened anew starts a new search, however soon after the last one: the letters typed
+// into a list closed before do not go before those typed now. Closed by Tab, Enter and a click
+// elsewhere, then opened again at once, by a click or by Alt+Down.
+TEST_F(ComboTest, AListOpenedAgainAtOnceSearchesOnlyWhatIsTypedNow) {
+  ShowForm();
+  const struct {
+    const char* name;
+    Qt::Key close;
+    bool altDown;
+  } cases[] = {{"Tab, then a click", Qt::Key_Tab, false},
+               {"Enter, then a click", Qt::Key_Return, false},
+               {"a click elsewhere, then Alt+Down", Qt::Key_unknown, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto open = [&] {
+      if (c.altDown) {
+        qvtest::UserClick(combo);
+        if (combo->ListVisible()) qvtest::UserWindowKey(combo, Qt::Key_Escape);
+        qvtest::UserWindowKey(combo, Qt::Key_Down, Qt::AltModifier);
+      } else {
+        qvtest::UserClick(combo);
+      }
+      ASSERT_TRUE(combo->ListVisible());
+    };
+    const auto leave = [&] {
+      if (c.close == Qt::Key_unknown) qvtest::UserClick(after);
+      else qvtest::UserWindowKey(combo, c.close);
+      QApplication::processEvents();
+      EXPECT_FALSE(combo->ListVisible());
+    };
+    open();
+    qvtest::UserType(combo, "ge");
+    leave();
+    EXPECT_EQ(F("CU_CODE")->AsString(), "DE");
+    open();
+    qvtest::UserType(combo, "be");
+    leave();
+    EXPECT_EQ(F("CU_CODE")->AsString(), "BE") << "\"be\" typed into the list opened again";
+    people->Cancel();
+  }
+}
+
 TEST_F(ComboTest, LongListScrollsWithItsThreePositionBar) {
   for (int i = 0; i < 9; ++i) AppendRow(countries.get(), {QStringLiteral("X%1").arg(i), QStringLiteral("Xland %1").arg(i), "XX"});
   ShowForm();

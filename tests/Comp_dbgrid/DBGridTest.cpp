@@ -577,6 +577,56 @@ TEST_F(GridTest, LookupCellDropsItsListAndWritesTheKey) {
   EXPECT_EQ(events, (QStringList{"drop TYPE_NAME", "close TYPE_NAME"}));
 }
 
+// A cell's list opened again starts a new search: the letters typed into it before Enter closed
+// it do not go before those typed now.
+TEST_F(GridTest, ACellListOpenedAgainSearchesOnlyWhatIsTypedNow) {
+  Make();
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    for (const auto& [typed, code] : {std::pair{"fl", "D"}, {"ca", "B"}}) {
+      GoToCell("TYPE_NAME", 2);
+      Key(Qt::Key_F2);
+      auto* editor = qobject_cast<TDBGridInplaceEdit*>(grid->Editor());
+      ASSERT_TRUE(editor && editor->isVisible());
+      Key(Qt::Key_Down, Qt::AltModifier);
+      ASSERT_TRUE(editor->ListVisible());
+      Type(QString::fromLatin1(typed));
+      Key(Qt::Key_Return);
+      EXPECT_FALSE(editor->ListVisible());
+      EXPECT_EQ(t.rooms.FieldByName("TYPE_CODE")->AsString(), code) << typed << " typed into the list";
+    }
+    t.rooms.Cancel();
+  }
+}
+
+// Tab on a cell's open list takes the row the user went to, closes the list and moves on to the
+// next cell, as Tab does on every open list of the program; Shift+Tab the same backwards.
+TEST_F(GridTest, TabOnACellsOpenListTakesItsRowAndMovesOn) {
+  Make();
+  const struct {
+    const char* name;
+    Qt::KeyboardModifiers modifiers;
+    int column;
+  } cases[] = {{"Tab", Qt::NoModifier, 1}, {"Shift+Tab", Qt::ShiftModifier, -1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    GoToCell("TYPE_NAME", 2);  // TYPE_CODE "C"
+    const int at = grid->GetSelectedIndex();
+    Key(Qt::Key_F2);
+    auto* editor = qobject_cast<TDBGridInplaceEdit*>(grid->Editor());
+    ASSERT_TRUE(editor && editor->isVisible());
+    Key(Qt::Key_Down, Qt::AltModifier);
+    ASSERT_TRUE(editor->ListVisible());
+    Type(QStringLiteral("fl"));
+    Key(Qt::Key_Tab, c.modifiers);
+    EXPECT_FALSE(editor->ListVisible());
+    EXPECT_FALSE(editor->LookupList()->isVisible());
+    EXPECT_EQ(t.rooms.FieldByName("TYPE_CODE")->AsString(), "D");
+    EXPECT_EQ(grid->GetSelectedIndex(), at + c.column) << "the next cell";
+    t.rooms.Cancel();
+  }
+}
+
 // An open list of a cell (a lookup list or a pick list) closes on a press anywhere outside it
 // without a choice, though nothing there takes the focus from the cell, and the press reaches
 // what it was aimed at. Every press goes through the window, as a user's.

@@ -46,6 +46,7 @@
 #include "selection_ui/uForm_selection_Load_Calculation.h"
 #include "selection_ui/uForm_selection_Load_Calculation_model.h"
 #include "selection_ui/uSelectionPages.h"
+#include "selection/uDataModule_Selection.h"
 
 namespace qvtest {
 namespace {
@@ -62,9 +63,30 @@ QWidget* modal() {
   return dialog;
 }
 
+// The combinations dialog as the indoor-unit step opens it for the packaged line it shows (a
+// step on another line leaves the dialog its own, the KELDA line): prepared with its outdoor
+// units and combinations as the main window prepares a modal dialog, then shown as the others.
+QWidget* combinations() {
+  const int line = DataModule_Selection ? DataModule_Selection->CurrentTechnology : 0;
+  // The dialog writes its result into its infos while it lives.
+  auto* infos = new TForm_Infos(TForm_Params{QVariant(), line});
+  TForm_Selection_KELDA* dialog = TForm_Ancestor::CreateWithParams<TForm_Selection_KELDA>(nullptr, infos);
+  QObject::connect(dialog, &QObject::destroyed, [infos] { delete infos; });
+  if (!DataModule_Selection) return dialog;
+  dialog->PreviousPage = Form_Draw ? Form_Draw->CurrentPage.data() : nullptr;
+  dialog->DisplayCaption = dialog->OriginalCaption;
+  dialog->PrepareDialog();
+  if (Form_Draw) Form_Draw->ShowFormControls(dialog, true);
+  dialog->FormResize();
+  dialog->SetCaption(dialog->DisplayCaption);
+  dialog->Label_Title->setText(dialog->DisplayCaption);
+  dialog->Label_Title->adjustSize();
+  return dialog;
+}
+
 }  // namespace
 
-std::vector<std::pair<const char*, std::function<QWidget*()>>> ReachableWindows() {
+std::vector<std::pair<const char*, std::function<QWidget*()>>> ReachableWindows(bool prepared) {
   return {
       {"TForm_Piping_Drawing_Legend", [] { return new TForm_Piping_Drawing_Legend; }},
       {"TForm_Piping_Drawing_Properties", [] { return new TForm_Piping_Drawing_Properties; }},
@@ -105,7 +127,7 @@ std::vector<std::pair<const char*, std::function<QWidget*()>>> ReachableWindows(
       {"TForm_Change_User", modal<TForm_Change_User>},
       {"TForm_selection_Load_Calculation", modal<TForm_selection_Load_Calculation>},
       {"TForm_selection_Load_Calculation_model", modal<TForm_selection_Load_Calculation_model>},
-      {"TForm_Selection_KELDA", modal<TForm_Selection_KELDA>},
+      {"TForm_Selection_KELDA", prepared ? combinations : modal<TForm_Selection_KELDA>},
       {"TForm_Selection_Type_KELDA", modal<TForm_Selection_Type_KELDA>},
       {"TForm_Selection_Type_Centrifuge", modal<TForm_Selection_Type_Centrifuge>},
       {"TForm_Selection_Select_CSS", modal<TForm_Selection_Select_CSS>},

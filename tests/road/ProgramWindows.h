@@ -16,8 +16,9 @@ class TForm_Main;
 namespace qvtest {
 
 // The popups and dialogs the pages open, by class name, each made as its page makes it (a
-// dialog made by its creation step, not yet shown).
-std::vector<std::pair<const char*, std::function<QWidget*()>>> ReachableWindows();
+// dialog made by its creation step, not yet shown). `prepared`: a dialog that shows the open
+// project's data is also prepared with it, as the main window prepares it before showing it.
+std::vector<std::pair<const char*, std::function<QWidget*()>>> ReachableWindows(bool prepared = false);
 
 // The dialogs the welcome page opens itself (the firm's details, the design criteria), each made
 // as the main window makes a dialog, not yet shown.

@@ -17,6 +17,7 @@
 #include <QRegularExpression>
 #include <QAbstractItemView>
 #include <QScopeGuard>
+#include <QTimer>
 #include <QSet>
 #include <QSpinBox>
 #include <QTest>
@@ -37,11 +38,15 @@
 #include "Comp/ui/AA_ButtonEx.h"
 #include "app/pages/uForm_Project.h"
 #include "app/pages/uForm_Welcome.h"
+#include "app/uDataModule_Identification.h"
+#include "app/uDataModule_Main.h"
 #include "app/ui/uForm_Ancestor.h"
 #include "app/ui/uForm_Draw.h"
 #include "platform/data/NumberText.h"
 #include "platform/data/TDataSet.h"
 #include "platform/data/TField.h"
+#include "platform/ibx/IBDatabase.h"
+#include "platform/ibx/IBQuery.h"
 #include "tests/road/ProgramWindows.h"
 #include "tests/support/MessageDialogAnswerer.h"
 #include "tests/support/PageTimers.h"
@@ -140,6 +145,49 @@ bool Typable(QWidget* w, QWidget* window) {
     if (!lookup->IsModifiable() || !lookup->ListActive() || !lookup->ShownListField()) return false;
   }
   return true;
+}
+
+// Why a control of a typed kind takes no typing here; empty when it does.
+QString WhyNotTypable(QWidget* w, QWidget* window) {
+  if (auto* edit = qobject_cast<QLineEdit*>(w); edit && edit->isReadOnly()) return QStringLiteral("read-only");
+  if (!w->isVisible()) return QStringLiteral("hidden");
+  if (!w->isEnabled()) return QStringLiteral("disabled");
+  if (!(w->focusPolicy() & Qt::ClickFocus)) return QStringLiteral("takes no focus");
+  const QRect place(w->mapTo(window, QPoint(0, 0)), w->size());
+  if (!window->rect().intersects(place) || place.width() <= 0 || place.height() <= 0) return QStringLiteral("outside its window");
+  if (auto* spin = qobject_cast<QAbstractSpinBox*>(w); spin && spin->isReadOnly()) return QStringLiteral("read-only");
+  if (auto* edit = qobject_cast<TCustomDBEdit*>(w)) {
+    if (!edit->Field()) return QStringLiteral("no field (its rows are not open)");
+    if (!edit->Field()->CanModify()) return QStringLiteral("its field is read-only");
+  }
+  if (auto* date = qobject_cast<TAA_DBDateTimePicker*>(w); date && (date->ShowOnly() || date->isReadOnly() || (date->Field() && !date->Field()->CanModify())))
+    return QStringLiteral("shows only");
+  if (auto* lookup = qobject_cast<TCustomDBLookupControl*>(w)) {
+    if (!lookup->IsModifiable()) return QStringLiteral("its field is read-only");
+    if (!lookup->ListActive() || !lookup->ShownListField()) return QStringLiteral("no list (its rows are not open)");
+  }
+  return {};
+}
+
+// The controls of a typed kind the user cannot type into here, each with the reason.
+QStringList UntypableControls(QWidget* window, const QList<QWidget*>& roots) {
+  QStringList found;
+  QSet<QWidget*> seen;
+  for (QWidget* root : roots) {
+    QList<QWidget*> all{root};
+    all << root->findChildren<QWidget*>();
+    for (QWidget* w : all) {
+      if (w->window() != window || seen.contains(w) || InGrid(w)) continue;
+      seen << w;
+      // The modal base's focus probe, which takes the keyboard from the last control: not the user's.
+      if (auto* modal = qobject_cast<TForm_Ancestor_Modal*>(window); modal && w == modal->Edit_Focus) continue;
+      const bool typedKind = KindOf(w) || (qobject_cast<QLineEdit*>(w) && static_cast<QLineEdit*>(w)->isReadOnly() && !qobject_cast<QAbstractSpinBox*>(w->parentWidget()) && !qobject_cast<QComboBox*>(w->parentWidget()));
+      if (!typedKind) continue;
+      if (const QString why = WhyNotTypable(w, window); !why.isEmpty())
+        found << QStringLiteral("%1 %2 (%3)").arg(w->objectName().isEmpty() ? QStringLiteral("(unnamed)") : w->objectName(), QString::fromLatin1(w->metaObject()->className()), why);
+    }
+  }
+  return found;
 }
 
 // The controls a user types into, in the order of the widget tree under the roots.
@@ -366,6 +414,10 @@ struct Host {
   QString Name;
   std::function<QWidget*()> Make;  // a window of its own
   TForm_Main* Page = nullptr;
+  // A page not entered by going back to it: brings it before the user as they find it (false
+  // when it cannot be), and brings it back once left, showing what is stored.
+  std::function<bool()> Reach;
+  std::function<void()> Back;
 };
 
 class TTypedEntryWalk {
@@ -379,7 +431,11 @@ class TTypedEntryWalk {
   QWidget* Open(const Host& host, QPointer<QWidget>& made, QList<QWidget*>& controls) {
     QWidget* window = nullptr;
     if (host.Page) {
-      if (Form_Draw->CurrentPage != host.Page) Form_Draw->SwitchToPage(host.Page, false);
+      if (host.Reach) {
+        if (!host.Reach()) return nullptr;
+      } else if (Form_Draw->CurrentPage != host.Page) {
+        Form_Draw->SwitchToPage(host.Page, false);
+      }
       EXPECT_TRUE(PageTimersFired());
       if (Form_Draw->CurrentPage != host.Page) return nullptr;
       window = Form_Draw;
@@ -390,18 +446,33 @@ class TTypedEntryWalk {
       window->show();
       controls = TypableControls(window, {window});
     }
+    // A window of its own first runs its short entry timers (a focus timer, which may show a
+    // legend beside it); then the user's keyboard is in it.
+    if (made) {
+      EXPECT_TRUE(WaitFor([&made] {
+        if (!made) return true;
+        for (const QTimer* t : made->findChildren<QTimer*>())
+          if (t->isActive() && t->interval() <= 100) return false;
+        return true;
+      }));
+      if (!made) return nullptr;
+    }
     window->activateWindow();
     if (!QTest::qWaitForWindowActive(window, 2000)) QApplication::setActiveWindow(window);
     return window;
   }
 
-  // The control before this one that Tab leaves from.
+  // The control before this one that Tab leaves from; a grid (left with Ctrl+Tab) when only grids
+  // come before it.
   static QWidget* TabFrom(QWidget* control, QWidget* window) {
-    for (QWidget* w = control->previousInFocusChain(); w && w != control; w = w->previousInFocusChain())
-      if (w->window() == window && w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) &&
-          !w->focusProxy() && !w->isAncestorOf(control) && !control->isAncestorOf(w) && (!qobject_cast<QAbstractButton*>(w) || w->inherits("QCheckBox") || w->inherits("QRadioButton")) &&
-          !InGrid(w) && !qobject_cast<TAA_CustomGrid*>(w) && !qobject_cast<TDbHdrCtrlGrid*>(w))
-        return w;
+    for (const bool grids : {false, true})
+      for (QWidget* w = control->previousInFocusChain(); w && w != control; w = w->previousInFocusChain()) {
+        const bool grid = qobject_cast<TAA_CustomGrid*>(w) || qobject_cast<TDbHdrCtrlGrid*>(w);
+        if (w->window() == window && w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) &&
+            !w->focusProxy() && !w->isAncestorOf(control) && !control->isAncestorOf(w) && (!qobject_cast<QAbstractButton*>(w) || w->inherits("QCheckBox") || w->inherits("QRadioButton")) &&
+            !InGrid(w) && (!grid || grids))
+          return w;
+      }
     return nullptr;
   }
 
@@ -431,10 +502,7 @@ class TTypedEntryWalk {
       return {};
     }
     const int messages = answerer.Shown;
-    // A list is searched anew, as by a user, once the last entry's search interval has run out.
-    if (kind == Kind::List || kind == Kind::Lookup) {
-      EXPECT_TRUE(QTest::qWaitFor([this] { return !SinceTyped.isValid() || SinceTyped.elapsed() > QApplication::keyboardInputInterval(); }));
-    }
+    if (kind == Kind::List || kind == Kind::Lookup) AfterSearchInterval();
     switch (way) {
       case Way::Click: UserClick(control); break;
       case Way::ClickCtrlA:
@@ -474,8 +542,10 @@ class TTypedEntryWalk {
         }
         if (!inControl()) {
           QWidget* focused = QApplication::focusWidget();
-          return QStringLiteral("Tab from %1 went to %2, never to it")
-              .arg(from->objectName(), focused ? focused->objectName() + u' ' + QString::fromLatin1(focused->metaObject()->className()) : QStringLiteral("nothing"));
+          QWidget* active = QApplication::activeWindow();
+          return QStringLiteral("Tab from %1 went to %2, never to it (active window: %3)")
+              .arg(from->objectName(), focused ? focused->objectName() + u' ' + QString::fromLatin1(focused->metaObject()->className()) : QStringLiteral("nothing"),
+                   active ? ClassOf(active) : QStringLiteral("none"));
         }
         break;
       }
@@ -518,33 +588,40 @@ class TTypedEntryWalk {
     TForm_Main* const page = host.Page;
     // Known before the page is left: a page closes its rows when left.
     const bool dataAware = FieldOf(control) != nullptr;
+    const auto usable = [](TAA_ButtonEx* b) { return b && b->isVisible() && b->Enabled(); };
     TAA_ButtonEx* button = nullptr;
-    if (page) button = trial % 2 ? Form_Draw->AA_Button_Previous : Form_Draw->AA_Button_Next;
-    else if (auto* form = qobject_cast<TForm_Ancestor_Modal*>(made.data()); form && form->AA_Button_OK && form->AA_Button_OK->isVisible())
+    if (page) {
+      // PREVIOUS or NEXT in turn, whichever the page shows when the other is hidden or shut.
+      button = trial % 2 ? Form_Draw->AA_Button_Previous : Form_Draw->AA_Button_Next;
+      if (!usable(button)) button = button == Form_Draw->AA_Button_Next ? Form_Draw->AA_Button_Previous : Form_Draw->AA_Button_Next;
+    } else if (auto* form = qobject_cast<TForm_Ancestor_Modal*>(made.data()); form && form->AA_Button_OK && form->AA_Button_OK->isVisible()) {
       button = form->AA_Button_OK;
-    if (button && (!button->isVisible() || !button->Enabled())) button = nullptr;
+    }
+    if (!usable(button)) button = nullptr;
+    // The page was left (by its button, or by a key that presses it): a view setting (a zoom) is
+    // handed over as it is left; stored data is what the page shows again when the user comes
+    // back to it.
+    const auto cameBack = [&] {
+      if (!page || Form_Draw->CurrentPage == page || handed) return;
+      if (control && !dataAware) {
+        handed = Stored(control, kind);
+        return;
+      }
+      if (host.Back) host.Back();
+      else Form_Draw->SwitchToPage(page, false);
+      EXPECT_TRUE(PageTimersFired());
+      if (control) handed = Stored(control, kind);
+    };
     const auto press = [&] {
       if (!button) {
         UserWindowKey(control, Qt::Key_Tab);
         return;
       }
-      if (page) {
-        // The page is left once its confirming handler let it go: what the control holds then.
-        UserClick(button);
-        EXPECT_TRUE(PageTimersFired());
-        if (Form_Draw->CurrentPage == page) return;
-        // A view setting (a zoom) is handed over as the page is left; stored data is what the
-        // page shows again when the user comes back to it.
-        if (control && !dataAware) {
-          handed = Stored(control, kind);
-          return;
-        }
-        Form_Draw->SwitchToPage(page, false);
-        EXPECT_TRUE(PageTimersFired());
-        if (control) handed = Stored(control, kind);
-        return;
-      }
       UserClick(button);
+      // The page is left once its confirming handler let it go: what the control holds then.
+      if (page) {
+        EXPECT_TRUE(PageTimersFired());
+      }
     };
     switch (confirm) {
       case Confirm::Tab: UserWindowKey(control, Qt::Key_Tab); break;
@@ -569,6 +646,7 @@ class TTypedEntryWalk {
       case Confirm::Button: press(); break;
     }
     QCoreApplication::processEvents();
+    cameBack();
     const bool refused = answerer.Shown > messages;
     // A value brought within the range is shown as taken.
     if (broughtWithin && control && !refused && !Same(Meaning(control, kind, Shown(control, kind)), meant))
@@ -586,7 +664,7 @@ class TTypedEntryWalk {
   static QList<Host> ProjectHosts(bool withWindows, bool withData) {
     QList<Host> hosts;
     if (withWindows)
-      for (const auto& [window, make] : ReachableWindows()) hosts << Host{QString::fromLatin1(window), make, nullptr};
+      for (const auto& [window, make] : ReachableWindows(true)) hosts << Host{QString::fromLatin1(window), make, nullptr, {}, {}};
     // On a project with data the later steps first: a value typed on an early step may undo what
     // the later ones hold (a correction factor typed undoes the grouping's calculation and its
     // controls, and the controls step is not left until its lines have controls again). An empty
@@ -594,14 +672,85 @@ class TTypedEntryWalk {
     QList<TForm_Main*> pages = AllPages();
     if (withData) std::reverse(pages.begin(), pages.end());
     for (TForm_Main* page : std::as_const(pages))
-      hosts << Host{page->PageClass() ? page->PageClass()->ClassName : ClassOf(page), {}, page};
+      hosts << Host{page->PageClass() ? page->PageClass()->ClassName : ClassOf(page), {}, page, {}, {}};
     return hosts;
+  }
+
+  // A list searched anew, as by a user, once the last entry's search interval has run out.
+  void AfterSearchInterval() {
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !SinceTyped.isValid() || SinceTyped.elapsed() > QApplication::keyboardInputInterval(); }));
+  }
+
+  // The first-run page as the first start shows it: no firm in the user database, the page
+  // entered forward on empty rows, and the fields it requires filled as a user fills them, so
+  // that NEXT is open. A firm and user stored by an earlier NEXT are taken away first: each entry
+  // is typed before any firm exists.
+  bool FirstRunAsAtTheFirstStart() {
+    TForm_First_Run* page = Form_First_Run;
+    if (!page) return false;
+    TIBQuery* company = DataModule_Identification->IBQuery_Company;
+    TIBQuery* users = DataModule_Identification->IBQuery_User;
+    const auto stored = [](TIBQuery* rows) { return rows->Active() && !rows->IsEmpty() && rows->State() != dsInsert; };
+    if (Form_Draw->CurrentPage != page || stored(company) || stored(users) || !page->AA_DBEdit_Company->Field()) {
+      // Shown again to read what was stored: left as NEXT leaves it, before its rows go.
+      if (Form_Draw->CurrentPage == page) {
+        Form_Draw->OpenPage(Form_Welcome, page, true);
+        EXPECT_TRUE(PageTimersFired());
+      }
+      for (const auto& [rows, transaction] : {std::pair{users, DataModule_Identification->IBTransaction_User},
+                                              std::pair{company, DataModule_Main->IBTransaction_User}}) {
+        if (rows->Active() && IsEditMode(rows->State())) rows->Cancel();
+        if (!rows->Active()) rows->Open();
+        while (!rows->IsEmpty()) rows->Delete();
+        rows->Close();
+        if (transaction->InTransaction()) transaction->Commit();
+      }
+      // Opened as start-up opens it on a user database with no firm.
+      Form_Draw->OpenPage(Form_First_Run, Form_Draw->CurrentPage, true);
+      EXPECT_TRUE(PageTimersFired());
+      if (Form_Draw->CurrentPage != page) return false;
+    }
+    // The required fields, each clicked, typed and left with Tab.
+    const QStringList texts{QStringLiteral("Cool Air"), QStringLiteral("Main Street"), QStringLiteral("75001"), QStringLiteral("Paris"), QStringLiteral("Martin")};
+    int next = 0;
+    QStringList empty;
+    for (QWidget* w : TypableControls(Form_Draw, page->FormControls())) {
+      TField* field = FieldOf(w);
+      const Kind kind = *KindOf(w);
+      if (!field || !field->Required() || !Shown(w, kind).isEmpty()) continue;
+      const QString text = kind == Kind::Lookup ? ValueToType(w, kind) : texts.value(next++ % texts.size());
+      // A click opens a lookup's list, which starts a search of its own.
+      UserClick(w);
+      UserWindowKey(w, Qt::Key_A, Qt::ControlModifier);
+      UserType(w, text);
+      SinceTyped.start();
+      UserWindowKey(w, Qt::Key_Tab);
+      EXPECT_TRUE(PageTimersFired());
+      if (Shown(w, kind).isEmpty()) empty << w->objectName();
+    }
+    EXPECT_TRUE(empty.isEmpty()) << "required fields left empty: " << empty.join(u' ').toStdString();
+    EXPECT_TRUE(Form_Draw->AA_Button_Next->isVisible() && Form_Draw->AA_Button_Next->Enabled()) << "NEXT is not open once the required fields are filled";
+    return true;
+  }
+
+  // The first-run page, on a user database with no firm yet.
+  QList<Host> FirstRunHosts() {
+    if (!Form_First_Run) return {};
+    Host host{QStringLiteral("TForm_First_Run"), {}, Form_First_Run, {}, {}};
+    host.Reach = [this] { return FirstRunAsAtTheFirstStart(); };
+    // NEXT stored the firm and its user and opened the welcome page: the page entered again over
+    // rows read anew from the database shows what was stored.
+    host.Back = [] {
+      for (TIBQuery* rows : {DataModule_Identification->IBQuery_Company, DataModule_Identification->IBQuery_User}) rows->Close();
+      Form_Draw->OpenPage(Form_First_Run, Form_Draw->CurrentPage, true);
+    };
+    return {host};
   }
 
   // The dialogs the welcome page opens itself.
   static QList<Host> WelcomeHosts() {
     QList<Host> hosts;
-    for (const auto& [window, make] : WelcomeDialogs()) hosts << Host{QString::fromLatin1(window), make, nullptr};
+    for (const auto& [window, make] : WelcomeDialogs()) hosts << Host{QString::fromLatin1(window), make, nullptr, {}, {}};
     return hosts;
   }
 
@@ -611,7 +760,7 @@ class TTypedEntryWalk {
     int windows = 0, entries = 0;
     QStringList named;
     QSet<QString> waysFailed, confirmsFailed;
-    QStringList faults;
+    QStringList faults, notTyped;
     QMap<Kind, int> seenOfKind;
     for (const Host& host : hosts) {
       QPointer<QWidget> made;
@@ -628,6 +777,8 @@ class TTypedEntryWalk {
       }
       QList<std::pair<QString, Kind>> rows;
       for (QWidget* c : controls) rows << std::pair{c->objectName(), *KindOf(c)};
+      if (const QStringList untyped = UntypableControls(window, host.Page ? host.Page->FormControls() : QList<QWidget*>{window}); !untyped.isEmpty())
+        notTyped << host.Name + QStringLiteral(": ") + untyped.join(QStringLiteral(", "));
       delete made.data();
       if (rows.isEmpty()) continue;
       ++windows;
@@ -667,6 +818,7 @@ class TTypedEntryWalk {
       std::cout << "[ TYPED    ] failed after: " << QStringList(waysFailed.values()).join(QStringLiteral("; ")).toStdString()
                 << "; confirmed by: " << QStringList(confirmsFailed.values()).join(QStringLiteral("; ")).toStdString() << std::endl;
     std::cout << "[ TYPED    ] " << named.join(QStringLiteral(", ")).toStdString() << std::endl;
+    for (const QString& line : std::as_const(notTyped)) std::cout << "[ UNTYPED  ] " << line.toStdString() << std::endl;
     Left.removeDuplicates();
     if (!Left.isEmpty()) std::cout << "[ TYPED    ] no value to type: " << Left.join(QStringLiteral(", ")).toStdString() << std::endl;
     TTypedEntryCounts result;
@@ -684,6 +836,11 @@ class TTypedEntryWalk {
 
 TTypedEntryCounts TypedEntryWalk(MessageDialogAnswerer& answerer, bool withWindows, bool withData, const QString& project) {
   return typed::TTypedEntryWalk(answerer).Walk(typed::TTypedEntryWalk::ProjectHosts(withWindows, withData), project);
+}
+
+TTypedEntryCounts TypedEntryWalkOnFirstRun(MessageDialogAnswerer& answerer) {
+  typed::TTypedEntryWalk walk(answerer);
+  return walk.Walk(walk.FirstRunHosts(), QStringLiteral("the first start"));
 }
 
 TTypedEntryCounts TypedEntryWalkOnWelcome(MessageDialogAnswerer& answerer) {

@@ -31,6 +31,12 @@ struct TTypedEntryCounts {
 // not open. `withData`: the project has calculated groupings (their later steps come first).
 TTypedEntryCounts TypedEntryWalk(MessageDialogAnswerer& answerer, bool withWindows, bool withData, const QString& project);
 
+// The same on the first-run page, typed as on the very first start: on a user database with no
+// firm yet, every entry on the page's empty rows with its required fields filled; its NEXT stores
+// the firm and its user, read back from the database on the page entered again, and the first start
+// comes back for the next entry.
+TTypedEntryCounts TypedEntryWalkOnFirstRun(MessageDialogAnswerer& answerer);
+
 // The same on the dialogs the welcome page opens itself (the firm's details, the design
 // criteria), walked with no project open, as a user reaches them: their OK commits the user's
 // transaction, which would close an open project's rows.

@@ -49,4 +49,19 @@ TEST_F(TypedValues, WhatIsTypedIsWhatIsStoredInEveryControl) {
   EXPECT_GT(counts.LineEdits, 5) << "the line edits were found";
 }
 
+// The first-run page, typed into as on the very first start: a user database with no firm.
+TEST_F(TypedValues, WhatIsTypedOnTheFirstStartIsStored) {
+  ASSERT_TRUE(StartApplication({}));
+  Form_Draw->show();
+  Form_Draw->activateWindow();
+  EXPECT_TRUE(QTest::qWaitForWindowActive(Form_Draw, 2000));
+  ASSERT_TRUE(Form_First_Run);
+  ASSERT_EQ(Form_Draw->CurrentPage.data(), Form_First_Run.data()) << "the program opens on its first-run page";
+  qvtest::DialogGuard dialogs(5000);
+  answerer.Default = qvtest::MessageDialogAnswerer::Close(mrOk);
+  const qvtest::TTypedEntryCounts counts = qvtest::TypedEntryWalkOnFirstRun(answerer);
+  EXPECT_EQ(counts.Windows, 1);
+  EXPECT_EQ(counts.Controls, 12) << "the firm's and its user's ten line edits and two lookup lists";
+}
+
 }  // namespace
