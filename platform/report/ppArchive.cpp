@@ -373,25 +373,44 @@ bool ppReadArchiveIndex(QIODevice& file, std::vector<TppArchiveEntry>& entries) 
 
 bool ppReadArchive(const QString& fileName, TppPageList& pages, QString* error) {
   pages.clear();
-  QFile f(fileName);
-  if (!f.open(QIODevice::ReadOnly)) {
-    if (error) *error = QStringLiteral("Cannot open the archive file %1: %2").arg(fileName, f.errorString());
-    return false;
-  }
-  auto invalid = [&] {
-    if (error) *error = fileName + QStringLiteral(" is not a valid RAF file.");
-    pages.clear();
-    return false;
-  };
-  std::vector<TppArchiveEntry> entries;
-  if (!ppReadArchiveIndex(f, entries)) return invalid();
-  for (const TppArchiveEntry& e : entries) {
-    if (!f.seek(e.Offset)) return invalid();
-    const QByteArray data = f.read(e.Size);
-    std::unique_ptr<TppPage> page = data.size() == e.Size ? ppReadPageData(data) : nullptr;
-    if (!page) return invalid();
-    page->AbsolutePageNo = e.PageNo;
+  TppArchiveFile file;
+  if (!file.Open(fileName, error)) return false;
+  for (size_t i = 0; i < file.Count(); ++i) {
+    std::unique_ptr<TppPage> page = file.Page(i, error);
+    if (!page) {
+      pages.clear();
+      return false;
+    }
     pages.push_back(std::move(page));
   }
   return true;
+}
+
+QString TppArchiveFile::NotAnArchive() const { return m_file.fileName() + QStringLiteral(" is not a valid RAF file."); }
+
+bool TppArchiveFile::Open(const QString& fileName, QString* error) {
+  m_file.close();
+  m_entries.clear();
+  m_file.setFileName(fileName);
+  if (!m_file.open(QIODevice::ReadOnly)) {
+    if (error) *error = QStringLiteral("Cannot open the archive file %1: %2").arg(fileName, m_file.errorString());
+    return false;
+  }
+  if (ppReadArchiveIndex(m_file, m_entries)) return true;
+  if (error) *error = NotAnArchive();
+  return false;
+}
+
+std::unique_ptr<TppPage> TppArchiveFile::Page(size_t index, QString* error) {
+  std::unique_ptr<TppPage> page;
+  if (index < m_entries.size() && m_file.seek(m_entries[index].Offset)) {
+    const QByteArray data = m_file.read(m_entries[index].Size);
+    if (data.size() == m_entries[index].Size) page = ppReadPageData(data);
+  }
+  if (!page) {
+    if (error) *error = NotAnArchive();
+    return page;
+  }
+  page->AbsolutePageNo = m_entries[index].PageNo;
+  return page;
 }

@@ -7,6 +7,7 @@
 // bare byte below 0x20 nor the letters "vtpage"; only kind identifiers do.
 
 #include <QByteArray>
+#include <QFile>
 #include <QIODevice>
 #include <QString>
 
@@ -66,3 +67,18 @@ bool ppReadArchiveIndex(QIODevice& file, std::vector<TppArchiveEntry>& entries);
 [[nodiscard]] bool ppWriteArchive(const QString& fileName, const TppPageList& pages, QString* error = nullptr,
                                   bool scratch = false);
 bool ppReadArchive(const QString& fileName, TppPageList& pages, QString* error = nullptr);
+
+// An archive file whose pages are read one at a time, each when it is asked for.
+class TppArchiveFile {
+ public:
+  // Opens the file and reads its header; false with error when it cannot be read or is no archive.
+  bool Open(const QString& fileName, QString* error = nullptr);
+  size_t Count() const { return m_entries.size(); }
+  // Page index (from 0), with the number the header gives it; null with error when it is damaged.
+  std::unique_ptr<TppPage> Page(size_t index, QString* error = nullptr);
+
+ private:
+  QString NotAnArchive() const;
+  QFile m_file;
+  std::vector<TppArchiveEntry> m_entries;
+};

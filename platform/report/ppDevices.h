@@ -26,17 +26,28 @@ class TppDevice {
 
  protected:
   bool Progress(int done, int count) { return !OnProgress || OnProgress(done, count); }
+  // The page at an index, from 0; null (LastError said) when it cannot be had.
+  using TPageAt = std::function<const TppPage*(size_t index)>;
   bool PaintPages(QPagedPaintDevice& device, const TppDrawContext& context, const TppPageList& pages,
+                  const std::function<void()>& cancel);
+  bool PaintPages(QPagedPaintDevice& device, const TppDrawContext& context, size_t count, const TPageAt& pageAt,
                   const std::function<void()>& cancel);
 };
 
 class TppPDFDevice : public TppDevice {
  public:
   bool Print(const TppPageList& pages) override;
+  // The pages of an archive file, each read just before it is painted and let go after it: the
+  // memory a book takes stays that of one page, however many pages it has. Nothing is written
+  // when a page cannot be read.
+  [[nodiscard]] bool PrintArchive(const QString& archiveFile, int* pageCount = nullptr);
   QString FileName;
   QString Title;
   int Resolution = 600;
   bool ScaleImages = true;
+
+ private:
+  bool Write(size_t count, const TPageAt& pageAt);
 };
 
 class TppArchiveDevice : public TppDevice {

@@ -33,6 +33,7 @@ TppProducer::~TppProducer() {
 
 void TppProducer::Reset() {
   m_pages.clear();
+  m_printedPages = 0;
   m_generated = false;
   if (g_presenter) g_presenter->ResetPreview(*this);
 }
@@ -82,10 +83,14 @@ bool TppProducer::PrintToDevice(const QString& deviceType) {
 }
 
 bool TppProducer::RunDevice(TppDevice& device) {
+  return RunDevice(device, [this, &device] { return device.Print(m_pages); });
+}
+
+bool TppProducer::RunDevice(TppDevice& device, const std::function<bool()>& print) {
   std::shared_ptr<void> progress;
   if (ShowCancelDialog && g_presenter) progress = g_presenter->WatchProgress(*this, device);
   if (const auto* pdf = dynamic_cast<const TppPDFDevice*>(&device)) m_lastPdfFile = pdf->FileName;
-  const bool ok = device.Print(m_pages);
+  const bool ok = print();
   if (!ok) {
     m_lastError = device.LastError;
     m_lastCancelled = device.Cancelled;
@@ -96,8 +101,12 @@ bool TppProducer::RunDevice(TppDevice& device) {
   return ok;
 }
 
-bool TppProducer::SendToDevice(const QString& type, bool allowDialog) {
+bool TppProducer::PrintPdf(TppPDFDevice& pdf) {
   if (!GeneratePages()) return false;
+  return RunDevice(pdf);
+}
+
+bool TppProducer::SendToDevice(const QString& type, bool allowDialog) {
   const bool pdfDevice = type.compare(ppDevice::PDF, Qt::CaseInsensitive) == 0;
   if (pdfDevice && !(ShowPrintDialog && allowDialog)) {
     TppPDFDevice pdf;
@@ -105,8 +114,9 @@ bool TppProducer::SendToDevice(const QString& type, bool allowDialog) {
     pdf.Title = PDFSettings.Title.isEmpty() ? PrinterSetup.DocumentName : PDFSettings.Title;
     pdf.ScaleImages = PDFSettings.ScaleImages;
     pdf.Scratch = ScratchOutput;
-    return RunDevice(pdf);
+    return PrintPdf(pdf);
   }
+  if (!GeneratePages()) return false;
   if (type.compare(ppDevice::ArchiveFile, Qt::CaseInsensitive) == 0) {
     TppArchiveDevice archive;
     archive.FileName = ArchiveFileName;

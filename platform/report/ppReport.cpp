@@ -12,6 +12,7 @@
 
 #include "platform/data/NumberText.h"
 #include "platform/report/ppArchive.h"
+#include "platform/report/ppDevices.h"
 #include "platform/report/ppEngine.h"
 #include "platform/report/ppText.h"
 
@@ -547,8 +548,16 @@ bool TppCustomReport::GeneratePages() {
 }
 
 bool TppArchiveReader::GeneratePages() {
+  m_printedPages = 0;
   m_generated = ppReadArchive(ArchiveFileName, m_pages, &m_lastError);
   return m_generated;
+}
+
+bool TppArchiveReader::PrintPdf(TppPDFDevice& pdf) {
+  m_pages.clear();
+  m_generated = false;
+  m_printedPages = 0;
+  return RunDevice(pdf, [this, &pdf] { return pdf.PrintArchive(ArchiveFileName, &m_printedPages); });
 }
 
 // ---- texts of the layer

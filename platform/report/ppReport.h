@@ -25,6 +25,7 @@ class TppChildReport;
 class TppEngine;
 class TppGroup;
 class TppDevice;
+class TppPDFDevice;
 class TppProducer;
 class TppRegion;
 class TppSubReport;
@@ -430,6 +431,8 @@ class TppProducer : public QObject {
   [[nodiscard]] bool PrintToDevice(const QString& deviceType);
   // Replays the generated pages on a device, with the cancel dialog when asked; false with LastError.
   [[nodiscard]] bool RunDevice(TppDevice& device);
+  // The same with the device's own print (pages it reads itself).
+  [[nodiscard]] bool RunDevice(TppDevice& device, const std::function<bool()>& print);
   void Reset();  // forgets the pages
   QString LastError() const { return m_lastError; }
   // Of the last print that failed: whether the user cancelled it, and the file it could not write
@@ -449,7 +452,8 @@ class TppProducer : public QObject {
   // Pages of the last generation, made when needed.
   virtual bool GeneratePages() = 0;
   const TppPageList& Pages() const { return m_pages; }
-  int AbsolutePageCount() const { return int(m_pages.size()); }
+  // The pages generated, or those the last print sent to its device one at a time without keeping them.
+  int AbsolutePageCount() const { return m_pages.empty() ? m_printedPages : int(m_pages.size()); }
 
   QWidget* PreviewForm() const;  // the open preview window (a TppPreviewForm), or null
   void ClosePreview();
@@ -464,6 +468,10 @@ class TppProducer : public QObject {
   QString m_lastFailedWhy;
   qint64 m_lastFailedBytes = 0;
   bool m_lastNoPrinter = false;
+  int m_printedPages = 0;  // of a print that kept no pages
+
+  // PDF output without the print dialog: the pages generated, then written.
+  virtual bool PrintPdf(TppPDFDevice& pdf);
 
  private:
   bool SendToDevice(const QString& deviceType, bool allowDialog);
@@ -536,11 +544,16 @@ class TppChildReport : public TppCustomReport {
   TppSubReport* m_parent;
 };
 
-// Replays an archive file (ArchiveFileName) to any device.
+// Replays an archive file (ArchiveFileName) to any device. To a PDF file without the print
+// dialog, each page is read as it is written and let go after it (no page is kept), so a large
+// book takes the memory of one page.
 class TppArchiveReader : public TppProducer {
  public:
   using TppProducer::TppProducer;
   bool GeneratePages() override;
+
+ protected:
+  bool PrintPdf(TppPDFDevice& pdf) override;
 };
 
 // The layer's own texts (preview window, no-data message) in the producer's language.

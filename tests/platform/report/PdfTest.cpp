@@ -172,6 +172,57 @@ TEST_F(ReportPdf, ArchiveReaderReplaysToPdf) {
                   .contains(QStringLiteral("Page %1 of %2").arg(last.PageNo).arg(last.PageCount)));
 }
 
+// An archive goes to PDF a page at a time: no page stays in memory, every page is in the file
+// with its own paper, and a page found damaged half way writes nothing (the file there stays).
+TEST_F(ReportPdf, ArchiveReaderWritesThePdfPageByPageAndKeepsNoPage) {
+  const auto text = [](const char* words) {
+    auto t = std::make_unique<TppDrawText>();
+    t->Rect = QRect(10000, 20000, 150000, 5000);
+    t->Lines = QStringList{QString::fromLatin1(words)};
+    t->LineHeight = 4000;
+    return t;
+  };
+  TppPage a4, a3;
+  a4.Add(text("FIRST PAGE"));
+  a3.PaperName = QStringLiteral("A3");
+  a3.PaperWidth = 420000;
+  a3.PaperHeight = 297000;
+  a3.Landscape = true;
+  a3.Add(text("SECOND PAGE"));
+  const QString archive = File(QStringLiteral("mixed.raf"));
+  ASSERT_TRUE(ppWriteArchive(archive, {std::make_shared<TppPage>(a4), std::make_shared<TppPage>(a3),
+                                       std::make_shared<TppPage>(a4)}));
+  TppArchiveReader reader;
+  reader.ArchiveFileName = archive;
+  reader.PDFSettings.OutputFile = File(QStringLiteral("mixed.pdf"));
+  reader.ShowPrintDialog = false;
+  reader.ShowCancelDialog = false;
+  ASSERT_TRUE(reader.PrintToDevice(ppDevice::PDF)) << reader.LastError().toStdString();
+  EXPECT_TRUE(reader.Pages().empty());
+  EXPECT_EQ(reader.AbsolutePageCount(), 3);
+  EXPECT_EQ(PageSizes(reader.PDFSettings.OutputFile, 3),
+            (QStringList{"595.276 x 841.89", "1190.55 x 841.89", "595.276 x 841.89"}));
+  EXPECT_TRUE(PageText(reader.PDFSettings.OutputFile, 2).contains(QStringLiteral("SECOND PAGE")));
+  // Read again for the preview, the pages are there.
+  ASSERT_TRUE(reader.GeneratePages());
+  EXPECT_EQ(reader.Pages().size(), 3u);
+
+  // The last page cut short: found only once the first two are written.
+  QFile f(archive);
+  ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+  ASSERT_TRUE(f.resize(f.size() - 10));
+  f.close();
+  QFile earlier(reader.PDFSettings.OutputFile);
+  ASSERT_TRUE(earlier.open(QIODevice::ReadOnly));
+  const QByteArray before = earlier.readAll();
+  earlier.close();
+  EXPECT_FALSE(reader.PrintToDevice(ppDevice::PDF));
+  EXPECT_EQ(reader.LastError(), archive + QStringLiteral(" is not a valid RAF file."));
+  ASSERT_TRUE(earlier.open(QIODevice::ReadOnly));
+  EXPECT_EQ(earlier.readAll(), before);
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 2);  // nothing left beside it
+}
+
 TEST_F(ReportPdf, PdfThroughThePrintDialogPresetToPdf) {
   for (bool accept : {true, false}) {
     SCOPED_TRACE(accept ? "accepted" : "cancelled");
