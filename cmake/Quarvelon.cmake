@@ -24,15 +24,18 @@ if(QV_HAVE_LLD)
   add_link_options(-fuse-ld=lld)
 endif()
 
-# Unity builds: each target compiles its sources a few at a time in one unit, so the Qt and
-# GoogleTest headers are read once per batch instead of once per file (half the build's time).
-# The sources of a batch share one unit: names at file scope (anonymous namespaces too) must
-# differ across a target's files. A fixture in an anonymous namespace is then no longer in the
-# main file, which GCC's subobject-linkage warning takes for a header's fault.
+# Unity builds: each target compiles its sources together in one unit, so the Qt and GoogleTest
+# headers are read once per target instead of once per file (half the build's time; a second
+# unit of the same target costs its whole reading again). The sources of a target share one
+# unit: names at file scope (anonymous namespaces too) must differ across a target's files. A
+# fixture in an anonymous namespace is then no longer in the main file, which GCC's
+# subobject-linkage warning takes for a header's fault. QV_UNITY_BATCH_SIZE caps a unit's
+# sources (0: no cap), for a build that edits one large library's file again and again.
 option(QV_UNITY "Compile each target's sources in batches" ON)
+set(QV_UNITY_BATCH_SIZE 0 CACHE STRING "Sources per unity unit (0: a target's sources in one unit)")
 if(QV_UNITY)
   set(CMAKE_UNITY_BUILD ON)
-  set(CMAKE_UNITY_BUILD_BATCH_SIZE 8)
+  set(CMAKE_UNITY_BUILD_BATCH_SIZE ${QV_UNITY_BATCH_SIZE})
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     add_compile_options(-Wno-subobject-linkage)
   endif()
