@@ -24,15 +24,18 @@ if(QV_HAVE_LLD)
   add_link_options(-fuse-ld=lld)
 endif()
 
-# Unity builds: each target compiles its sources a few at a time in one unit, so the Qt and
-# GoogleTest headers are read once per batch instead of once per file (half the build's time).
-# The sources of a batch share one unit: names at file scope (anonymous namespaces too) must
-# differ across a target's files. A fixture in an anonymous namespace is then no longer in the
-# main file, which GCC's subobject-linkage warning takes for a header's fault.
+# Unity builds: each target compiles its sources together in one unit, so the Qt and GoogleTest
+# headers are read once per target instead of once per file (half the build's time; a second
+# unit of the same target costs its whole reading again). The sources of a target share one
+# unit: names at file scope (anonymous namespaces too) must differ across a target's files. A
+# fixture in an anonymous namespace is then no longer in the main file, which GCC's
+# subobject-linkage warning takes for a header's fault. QV_UNITY_BATCH_SIZE caps a unit's
+# sources (0: no cap), for a build that edits one large library's file again and again.
 option(QV_UNITY "Compile each target's sources in batches" ON)
+set(QV_UNITY_BATCH_SIZE 0 CACHE STRING "Sources per unity unit (0: a target's sources in one unit)")
 if(QV_UNITY)
   set(CMAKE_UNITY_BUILD ON)
-  set(CMAKE_UNITY_BUILD_BATCH_SIZE 8)
+  set(CMAKE_UNITY_BUILD_BATCH_SIZE ${QV_UNITY_BATCH_SIZE})
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     add_compile_options(-Wno-subobject-linkage)
   endif()
@@ -478,7 +481,21 @@ endfunction()
 # _qv_direct_links(target public private [unread]) : what a target links, as CMake holds it: its
 # own link list (target_link_libraries, link_libraries), its link options' -l flags and the
 # interface its users get. unread: the generator expressions that could not be read.
+# Read once per target and kept (the check runs once every folder is read, when no link changes
+# any more): the checks below ask again for the same targets, Qt's most of all.
 function(_qv_direct_links target public private)
+  get_property(known GLOBAL PROPERTY _QV_LINKS_OF_${target} SET)
+  if(known)
+    get_property(pub GLOBAL PROPERTY _QV_LINKS_OF_${target})
+    get_property(priv GLOBAL PROPERTY _QV_PRIVATE_LINKS_OF_${target})
+    get_property(unreadable GLOBAL PROPERTY _QV_UNREAD_LINKS_OF_${target})
+    set(${public} "${pub}" PARENT_SCOPE)
+    set(${private} "${priv}" PARENT_SCOPE)
+    if(ARGC GREATER 3)
+      set(${ARGV3} "${unreadable}" PARENT_SCOPE)
+    endif()
+    return()
+  endif()
   set(pub "")
   set(all "")
   set(unreadable "")
@@ -566,6 +583,9 @@ function(_qv_direct_links target public private)
   if(pub)
     list(REMOVE_ITEM priv ${pub})
   endif()
+  set_property(GLOBAL PROPERTY _QV_LINKS_OF_${target} "${pub}")
+  set_property(GLOBAL PROPERTY _QV_PRIVATE_LINKS_OF_${target} "${priv}")
+  set_property(GLOBAL PROPERTY _QV_UNREAD_LINKS_OF_${target} "${unreadable}")
   set(${public} "${pub}" PARENT_SCOPE)
   set(${private} "${priv}" PARENT_SCOPE)
   if(ARGC GREATER 3)
