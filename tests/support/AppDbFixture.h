@@ -56,6 +56,30 @@ class AppDbTest : public FirebirdTest {
     return rows.isEmpty() ? QVariant() : rows.first().value(0);
   }
 
+  // Committed(), for a test that reads the same database many times: one connection stays open,
+  // and each read runs in a transaction of its own, started for it, so it sees what was committed
+  // before it, as a fresh connection does.
+  class CommittedReader {
+   public:
+    explicit CommittedReader(const QString& path) : tr_(&db_) {
+      db_.SetDefaultTransaction(&tr_);
+      Connect(&db_, path);
+    }
+    QVariant Committed(const QString& sql) {
+      TIBSQL q(&db_);
+      q.SetSQL(sql);
+      q.ExecQuery();
+      const QVariant value = q.Eof() ? QVariant() : q.Fields(0).Value();
+      q.Close();
+      tr_.Commit();
+      return value;
+    }
+
+   private:
+    TIBDatabase db_;
+    TIBTransaction tr_;
+  };
+
   // Runs the statements on a connection of their own, each committed before the next (so a
   // statement sees what an earlier one defined).
   static void Exec(const QString& path, const QStringList& statements) {
