@@ -182,6 +182,8 @@ TEST_P(OptimizerKeyTest, EveryKeyTypeMatchesTheStatementAsWritten) {
   Connect(&own, asWritten);
   Connect(dm->IBDatabase_User, optimized);
 
+  // The contents are compared after every statement: read through one connection to each.
+  CommittedReader optimizedRows(optimized), asWrittenRows(asWritten);
   const QStringList keys{"K_INT", "K_SMALL", "K_BIG", "K_N2", "K_N4", "K_N1", "K_DBL", "K_TXT", "K_DATE", "K_TS"};
   int rows = 0;
   const QStringList shapes{
@@ -205,7 +207,7 @@ TEST_P(OptimizerKeyTest, EveryKeyTypeMatchesTheStatementAsWritten) {
       EXPECT_EQ(rows, ownRows);
       EXPECT_GT(ownRows, 0);
       const QString content = "SELECT LIST(ID || ':' || V, ',') FROM (SELECT ID, V FROM C ORDER BY ID)";
-      EXPECT_EQ(Committed(optimized, content), Committed(asWritten, content));
+      EXPECT_EQ(optimizedRows.Committed(content), asWrittenRows.Committed(content));
     }
   }
   dm->IBDatabase_User->Close();

@@ -1,6 +1,8 @@
 // The schema upgrade end to end: older exchange format to the current schema, a database
 // without version row, and the version comparisons.
+#include <QCryptographicHash>
 #include <QFile>
+#include <QMap>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -85,10 +87,28 @@ class UpgradeTest : public qvtest::AppDbTest {
     ASSERT_FALSE(HasFailure());
   }
   QString withRows(const QString& path) {
+    // The same file given the same rows is the same file again: isql runs once per process for
+    // each kind of database, and later tests take a copy of what it made.
+    static QMap<QByteArray, QString> filled;
+    QByteArray key;
+    {
+      QFile db(path);
+      EXPECT_TRUE(db.open(QIODevice::ReadOnly));
+      key = QCryptographicHash::hash(db.readAll(), QCryptographicHash::Sha256);
+    }
+    if (const auto made = filled.constFind(key); made != filled.cend()) {
+      EXPECT_TRUE(QFile::remove(path) && QFile::copy(made.value(), path)) << path.toStdString();
+      QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+      return path;
+    }
     QFile f(qvtest::SourcePath("tests/app/fixtures/upgrade_rows.sql"));
     EXPECT_TRUE(f.open(QIODevice::ReadOnly));
     QString error;
     EXPECT_TRUE(ibx::RunScript(path, f.readAll(), &error)) << error.toStdString();
+    // Kept in the process's own folder: each test's folder goes with the test.
+    const QString keep = qvtest::RootDir() + QStringLiteral("/with-rows-") + QString::number(filled.size()) + ".fdb";
+    QFile::remove(keep);
+    if (error.isEmpty() && QFile::copy(path, keep)) filled.insert(key, keep);
     return path;
   }
   QVariant value(const QString& path, const QString& sql) { return Committed(path, sql); }

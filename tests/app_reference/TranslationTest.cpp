@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include "app/uTranslation.h"
+#include "platform/ibx/IBDatabase.h"
+#include "platform/ibx/IBSQL.h"
 #include "tests/app_reference/ReferenceFixture.h"
 #include "tests/support/CoreServicesStub.h"
 
@@ -59,23 +61,50 @@ class TranslationTest : public qvtest::ReferenceTest {
                             .arg(table, column));
     return r.isEmpty() ? -1 : r[0][0].toInt();
   }
+  // Reads committed rows through one connection: the expected texts are thousands of look-ups,
+  // each a connection of its own otherwise. Opened once the translation has ended.
+  struct Reader {
+    explicit Reader(const QString& path) : tr(&db) {
+      db.SetDefaultTransaction(&tr);
+      Connect(&db, path);
+    }
+    ~Reader() {
+      if (tr.InTransaction()) tr.Commit();
+    }
+    QList<QVariantList> Rows(const QString& sql) {
+      TIBSQL q(&db);
+      q.SetSQL(sql);
+      QList<QVariantList> rows;
+      for (q.ExecQuery(); !q.Eof(); q.Next()) {
+        QVariantList row;
+        for (int i = 0; i < q.FieldCount(); ++i) row << q.Fields(i).Value();
+        rows << row;
+      }
+      q.Close();
+      return rows;
+    }
+    TIBDatabase db;
+    TIBTransaction tr;
+  };
   // What a text becomes: the target text of the lowest label code whose text it is.
-  QVariant Expected(const QVariant& value, const QString& target) {
+  QVariant Expected(Reader& reader, const QVariant& value, const QString& target) {
     if (value.isNull()) return value;
     // The catalogue repeats its texts over thousands of rows: each is looked up once.
     const QString key = target + '\n' + value.toString();
     auto known = expected_.constFind(key);
-    if (known == expected_.cend()) known = expected_.insert(key, ExpectedText(value, target));
+    if (known == expected_.cend()) known = expected_.insert(key, ExpectedText(reader, value, target));
     return known.value();
   }
   QHash<QString, QVariant> expected_;
-  QVariant ExpectedText(const QVariant& value, const QString& target) {
+  QVariant ExpectedText(Reader& reader, const QVariant& value, const QString& target) {
     QString v = value.toString();
-    const auto code = Rows("SELECT MIN(TR_LABEL_CODE) FROM TRANSLATION WHERE TR_LABEL = '" + v.replace("'", "''") + "'");
+    const auto code =
+        reader.Rows("SELECT MIN(TR_LABEL_CODE) FROM TRANSLATION WHERE TR_LABEL = '" + v.replace("'", "''") + "'");
     if (code[0][0].isNull()) return value;
-    const auto label = Rows(QString("SELECT TR_LABEL FROM TRANSLATION WHERE TR_LABEL_CODE = %1 AND TL_LANGUAGE_CODE = '%2'")
-                                .arg(code[0][0].toInt())
-                                .arg(target));
+    const auto label =
+        reader.Rows(QString("SELECT TR_LABEL FROM TRANSLATION WHERE TR_LABEL_CODE = %1 AND TL_LANGUAGE_CODE = '%2'")
+                        .arg(code[0][0].toInt())
+                        .arg(target));
     if (label.isEmpty() || label[0][0].isNull() || label[0][0].toString().isEmpty()) return value;
     return label[0][0];
   }
@@ -87,6 +116,7 @@ class TranslationTest : public qvtest::ReferenceTest {
     for (const auto& [t, c] : Listed())
       if (!skipped.contains(t + "." + c)) translated[t].insert(ColumnIndex(t, c));
     int changes = 0;
+    Reader reader(referencePath);
     for (const QString& t : before.keys()) {
       // Taken once: a constant map's [] hands out a copy of the whole table.
       const QList<QVariantList> was = before.value(t), is = after.value(t);
@@ -95,7 +125,7 @@ class TranslationTest : public qvtest::ReferenceTest {
       for (int r = 0; r < was.size(); ++r)
         for (int c = 0; c < was[r].size(); ++c) {
           const QVariant old = was[r][c];
-          const QVariant expected = columns.contains(c) ? Expected(old, target) : old;
+          const QVariant expected = columns.contains(c) ? Expected(reader, old, target) : old;
           EXPECT_EQ(is[r][c], expected) << t.toStdString() << " row " << r << " column " << c;
           if (is[r][c] != old) ++changes;
         }

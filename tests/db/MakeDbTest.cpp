@@ -56,6 +56,20 @@ class MakeDbTest : public qvtest::FirebirdTest {
   }
   QString Home() const { return DataDir() + "home"; }
   QString Data(const QString& name) const { return Home() + "/Data/" + name; }
+  // Home() as the maker leaves it, for the tests of what its next run does. The masters the run
+  // handed are a home's Data folder the maker made from these scripts (stamps included): copied,
+  // they are what the maker would make again here, four databases of isql work. Made here when
+  // the process has no such masters.
+  void MadeHome() {
+    const QDir masters(qvtest::MastersDir());
+    const QStringList files = masters.entryList(QDir::Files | QDir::Hidden);
+    if (files.contains(".REFERENCE.GDB.stamp")) {
+      ASSERT_TRUE(QDir().mkpath(Home() + "/Data"));
+      for (const QString& file : files) ASSERT_TRUE(QFile::copy(masters.filePath(file), Data(file))) << file.toStdString();
+    }
+    QString error;
+    ASSERT_TRUE(qvdb::MakeDataHome(Home(), nullptr, &error)) << error.toStdString();
+  }
 };
 
 TEST_F(MakeDbTest, DataHomeIsMadeFromNothingAndKeptOnTheNextRun) {
@@ -161,8 +175,8 @@ TEST_F(MakeDbTest, ChangedScriptsRebuildCatalogueButNeverTheUserDatabase) {
   const QString scripts = DataDir() + "db";
   ASSERT_TRUE(copyTree(qvtest::SourcePath("db"), scripts));
   qvdb::SetScriptDir(scripts);
+  ASSERT_NO_FATAL_FAILURE(MadeHome());
   QString error;
-  ASSERT_TRUE(qvdb::MakeDataHome(Home(), nullptr, &error)) << error.toStdString();
 
   appendTo(scripts + "/reference/data/general.sql",
            "INSERT INTO COUNTRY (CU_CODE, CU_REF_STATE, CU_COUNTRY) VALUES ('Austria', 0, 'Austria');\n");
@@ -179,8 +193,8 @@ TEST_F(MakeDbTest, ChangedScriptsRebuildCatalogueButNeverTheUserDatabase) {
 }
 
 TEST_F(MakeDbTest, DamagedCatalogueAndTemplatesAreMadeAgainButTheUserDatabaseIsNeverTouched) {
+  ASSERT_NO_FATAL_FAILURE(MadeHome());
   QString error;
-  ASSERT_TRUE(qvdb::MakeDataHome(Home(), nullptr, &error)) << error.toStdString();
   const QString data = QDir(Home()).absolutePath() + "/Data/";
   // Cut short, overwritten at its start, emptied: the stamps still match.
   ASSERT_TRUE(QFile::resize(Data("REFERENCE.GDB"), QFileInfo(Data("REFERENCE.GDB")).size() / 2));
@@ -215,8 +229,8 @@ TEST_F(MakeDbTest, BrokenScriptIsReportedAndTheDatabaseInPlaceStays) {
   const QString scripts = DataDir() + "db";
   ASSERT_TRUE(copyTree(qvtest::SourcePath("db"), scripts));
   qvdb::SetScriptDir(scripts);
+  ASSERT_NO_FATAL_FAILURE(MadeHome());
   QString error;
-  ASSERT_TRUE(qvdb::MakeDataHome(Home(), nullptr, &error)) << error.toStdString();
 
   appendTo(scripts + "/reference/data/general.sql", "INSERT INTO NO_SUCH_TABLE VALUES (1);\n");
   EXPECT_FALSE(qvdb::MakeDataHome(Home(), nullptr, &error));

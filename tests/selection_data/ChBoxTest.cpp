@@ -20,7 +20,20 @@ namespace {
 class ChBoxTest : public SelectionTest {
  protected:
   void SetUp() override {
+    // The modules are created on the filled database, which is filled once per process.
+    createModules = false;
     SelectionTest::SetUp();
+    ASSERT_FALSE(HasFailure());
+    FillOnce(userPath, QStringLiteral("ChBoxTest"), [this] { fillLines(); });
+    ASSERT_FALSE(HasFailure());
+    CreateModules();
+    LoadSelection();
+    TMemTable* memT = sel->MemT_Selection;
+    memT->FieldByName("IS_CH_CODE")->OnChange = [this](TField* f) { sel->CheckChBoxCodeChange(f); };
+    memT->FieldByName("IS_CHBOX_GROUP")->OnChange = [this](TField* f) { sel->CheckChBoxGroupChange(f); };
+    SelectionServices().SetLastUsedStep = [this](int step, bool force) { lastUsedSteps << step * (force ? -1 : 1); };
+  }
+  void fillLines() {
     Exec(userPath,
          {"DROP TRIGGER T_REFUSE",
           "INSERT INTO GROUPS (GR_ID, GR_SHORT_NAME, GR_OU_CODE, GR_SORT_ORDER) VALUES (3, 'Recovery', 'VRO-6KDM3', 0)",
@@ -37,11 +50,6 @@ class ChBoxTest : public SelectionTest {
           "INSERT INTO INDOOR_UNIT_SELECTION (IS_ID, RO_ID, IS_IU_TYPE, IS_TECHNOLOGY_CATEGORY, IS_IU_CODE, "
           "IS_POWER_MODE, IS_CHBOX_GROUP, IS_CH_CODE) VALUES (66, 6, 'QJX', 'VRF3PKVRT', 'QJX-2.0KVL3', 2, 5, "
           "'XB-6.0R1')"});
-    LoadSelection();
-    TMemTable* memT = sel->MemT_Selection;
-    memT->FieldByName("IS_CH_CODE")->OnChange = [this](TField* f) { sel->CheckChBoxCodeChange(f); };
-    memT->FieldByName("IS_CHBOX_GROUP")->OnChange = [this](TField* f) { sel->CheckChBoxGroupChange(f); };
-    SelectionServices().SetLastUsedStep = [this](int step, bool force) { lastUsedSteps << step * (force ? -1 : 1); };
   }
 
   static QString line(int id, int room, const char* group, const char* code, const char* chGroup, const char* chCode) {

@@ -28,8 +28,15 @@ namespace {
 class GroupingTest : public SelectionTest {
  protected:
   void SetUp() override {
+    // The modules are created on the filled database, which is filled once per process.
+    createModules = false;
     SelectionTest::SetUp();
     ASSERT_FALSE(HasFailure());
+    FillOnce(userPath, QStringLiteral("GroupingTest"), [this] { fillGroupings(); });
+    ASSERT_FALSE(HasFailure());
+    CreateModules();
+  }
+  void fillGroupings() {
     Exec(userPath,
          {// The refusing trigger of the fixture stands aside; tests add their own faults.
           "DROP TRIGGER T_REFUSE",

@@ -8,6 +8,14 @@ namespace qvtest {
 void SelectionTest::SetUp() {
   SelectionModulesTest::SetUp();
   if (HasFatalFailure()) return;
+  FillOnce(userPath, QStringLiteral("SelectionTest"), [this] { fillUser(); });
+  SelectionServices().OpenProject = [this](int id) { openedProject = id; };
+  SelectionServices().ProjectLongLabel = [] { return QStringLiteral("Tower block"); };
+  SelectionServices().RevisionShortLabel = [] { return QStringLiteral("a"); };
+  if (createModules) CreateModules();
+}
+
+void SelectionTest::fillUser() {
   Exec(userPath,
        {"INSERT INTO USERS (US_ID, US_NAME, US_DEFAULT_USER) VALUES (1, 'Tester', 1)",
         "INSERT INTO PROJECT (PR_ID, US_ID, PR_SHORT_LABEL, PR_LONG_LABEL) VALUES (1, 1, 'P1', 'Tower block')",
@@ -36,10 +44,6 @@ void SelectionTest::SetUp() {
         "CREATE TRIGGER T_REFUSE FOR INDOOR_UNIT_SELECTION BEFORE INSERT OR UPDATE AS BEGIN "
         "IF (NEW.IS_ORIENTATION = 7) THEN EXCEPTION E_REFUSED; END"});
   // Hall's line was stored before the rule existed.
-  SelectionServices().OpenProject = [this](int id) { openedProject = id; };
-  SelectionServices().ProjectLongLabel = [] { return QStringLiteral("Tower block"); };
-  SelectionServices().RevisionShortLabel = [] { return QStringLiteral("a"); };
-  if (createModules) CreateModules();
 }
 
 void SelectionTest::goToLine(int lineId) {

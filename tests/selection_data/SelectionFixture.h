@@ -17,6 +17,8 @@ class SelectionTest : public SelectionModulesTest {
   QVariant committed(const QString& sql) const { return Committed(userPath, sql); }
   // Moves the line table to the line.
   void goToLine(int lineId);
+  // The project above, written into the user database.
+  void fillUser();
 
   // SetUp creates the modules on the databases unless this is false.
   bool createModules = true;

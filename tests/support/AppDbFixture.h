@@ -2,11 +2,7 @@
 // A main data module whose two connections open databases made by the test, set as the
 // program's DataModule_Main for the query classes; and reads through a connection of
 // its own, which sees only committed work.
-#include <QCryptographicHash>
-#include <QDir>
-#include <QFile>
 #include <QList>
-#include <QMap>
 #include <QVariant>
 
 #include <memory>
@@ -84,30 +80,38 @@ class AppDbTest : public FirebirdTest {
   }
 
   // The program's user database with the statements run on it (as Exec runs them), as the test's
-  // own file. The same statements are run once per process, on the first test's copy, which is
-  // then kept as their master and copied for each later test: a new connection and the first
-  // statements on each table cost tenths of a second on a busy machine, a copy a few hundredths.
+  // own file. The same statements are run once per process (FillOnce) and copied for each later
+  // test: a new connection and the first statements on each table cost tenths of a second on a
+  // busy machine, a copy a few hundredths.
   QString CreateSeededUserDatabase(const QStringList& statements, const QString& fileName = QStringLiteral("USER.GDB")) {
-    static QMap<QByteArray, QString> seeded;
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    for (const QString& s : statements) hash.addData(s.toUtf8() + '\0');
-    const QByteArray key = hash.result().toHex();
-    const QString path = DataDir() + fileName;
-    if (const auto found = seeded.constFind(key); found != seeded.cend()) {
-      QFile::remove(path);
-      EXPECT_TRUE(QFile::copy(*found, path)) << path.toStdString();
-      QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-      return path;
-    }
-    if (CreateUserDatabase(fileName).isEmpty()) return path;
-    Exec(path, statements);  // closed again when it returns: the file is whole
-    const QString folder = RootDir() + QStringLiteral("/seeded");
-    const QString master = folder + u'/' + QString::fromLatin1(key.left(24)) + QStringLiteral(".GDB");
-    QDir().mkpath(folder);
-    QFile::remove(master);
-    if (QFile::copy(path, master)) seeded.insert(key, master);
+    const QString path = CreateUserDatabase(fileName);
+    if (path.isEmpty()) return DataDir() + fileName;
+    FillOnce(path, statements.join(QChar(0)), [&] { Exec(path, statements); });  // closed when it returns
     return path;
   }
+  // Committed(), for a test that reads the same database many times: one connection stays open,
+  // and each read runs in a transaction of its own, started for it, so it sees what was committed
+  // before it, as a fresh connection does.
+  class CommittedReader {
+   public:
+    explicit CommittedReader(const QString& path) : tr_(&db_) {
+      db_.SetDefaultTransaction(&tr_);
+      Connect(&db_, path);
+    }
+    QVariant Committed(const QString& sql) {
+      TIBSQL q(&db_);
+      q.SetSQL(sql);
+      q.ExecQuery();
+      const QVariant value = q.Eof() ? QVariant() : q.Fields(0).Value();
+      q.Close();
+      tr_.Commit();
+      return value;
+    }
+
+   private:
+    TIBDatabase db_;
+    TIBTransaction tr_;
+  };
 
   // Runs the statements on a connection of their own, each committed before the next (so a
   // statement sees what an earlier one defined).

@@ -137,6 +137,36 @@ QString FirebirdTest::CreateDatabase(const QString& fileName, const QStringList&
   return path;
 }
 
+void FirebirdTest::FillOnce(const QString& path, const QString& key, const std::function<void()>& fill) {
+  QCryptographicHash hash(QCryptographicHash::Sha256);
+  {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+      ADD_FAILURE() << "Cannot read " << path.toStdString();
+      return;
+    }
+    hash.addData(&f);
+  }
+  hash.addData(key.toUtf8());
+  static QMap<QByteArray, QString> filled;
+  const QByteArray id = hash.result().toHex();
+  if (const auto made = filled.constFind(id); made != filled.cend()) {
+    QFile::remove(path);
+    EXPECT_TRUE(QFile::copy(made.value(), path)) << path.toStdString();
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return;
+  }
+  fill();
+  // A fill that failed is not handed on (nor one in a test that failed before it).
+  if (::testing::Test::HasFailure()) return;
+  // In the process's own folder: each test's folder goes with the test.
+  const QString folder = RootDir() + QStringLiteral("/filled");
+  QDir().mkpath(folder);
+  const QString kept = folder + QStringLiteral("/") + QString::fromLatin1(id.left(24)) + QStringLiteral(".fdb");
+  QFile::remove(kept);
+  if (QFile::copy(path, kept)) filled.insert(id, kept);
+}
+
 QString FirebirdTest::CreateDatabaseFromSql(const QString& fileName, const QByteArray& sql) {
   const QString script = DataDir() + fileName + QStringLiteral(".sql");
   QFile f(script);

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 class TIBDatabase;
 
 namespace qvtest {
@@ -70,6 +72,11 @@ class FirebirdTest : public ::testing::Test {
   QString CreateUserEmpty10(const QString& fileName = QStringLiteral("USER_EMPTY_10"));
 
   QString DataDir() const { return dir_.path() + '/'; }
+
+  // Runs fill on the closed database at path. A fill of the same key on a file of the same bytes
+  // ran in this process before: the file it left is copied over path instead, so each test still
+  // gets a database of its own, as the fill makes it, without its statements and commits again.
+  static void FillOnce(const QString& path, const QString& key, const std::function<void()>& fill);
 
  private:
   QTemporaryDir dir_;
