@@ -71,6 +71,7 @@
 #include "canvas/AA_DrawingManager.h"
 #include "canvas/objects/uGO_Painter.h"
 #include "controls/ui/uForm_Selection_Regulation.h"
+#include "drawings/core/uDrawingDocument.h"
 #include "drawings/ui/uForm_Piping_Drawing.h"
 #include "drawings/ui/uForm_Piping_Drawing_Popups.h"
 #include "drawings/electrical/uForm_Electrical_Drawing_1.h"
@@ -925,6 +926,13 @@ class Road : public qvtest::RoadFixture {
     EXPECT_TRUE(nextLeadsOn());
     next();
   }
+  // Until no calculation of the drawing runs or is due (what typed lengths started has ended).
+  static bool DrawingAtRest(TForm_Piping_Drawing* page) {
+    const TDrawingDocument& doc = page->Drawing->Document();
+    return QTest::qWaitFor(
+        [&] { return !doc.Busy() && !doc.CalculationRunning() && !doc.TimerThreadCalc->isActive(); },
+        qvtest::kWaitCeilingMs);
+  }
   // The new drawing laid out from the grouping; the outdoor unit dragged one free column right.
   // On a desktop, where the window manager moves the keyboard between the main window and the
   // popups: the recommendations popup closed with its cross, a label given up with Escape,
@@ -948,10 +956,7 @@ class Road : public qvtest::RoadFixture {
       QWidget* window = widget->window();
       QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, window->mapFromGlobal(widget->mapToGlobal(at)));
     };
-    const auto settle = [page] {
-      (void)QTest::qWaitFor([&] { return !page->Drawing->Document().Busy(); }, qvtest::kWaitCeilingMs);
-      QTest::qWait(150);
-    };
+    const auto settle = [page] { EXPECT_TRUE(DrawingAtRest(page)) << "the drawing's calculation does not end"; };
     const auto closePopup = [&] {
       if (!Form_Piping_Recommendation) return;
       clickAt(Form_Piping_Recommendation->CaptionButton_Close, Form_Piping_Recommendation->CaptionButton_Close->rect().center());
@@ -1103,6 +1108,9 @@ class Road : public qvtest::RoadFixture {
       return false;
     };
     while (taken(freeX)) ++freeX;
+    // A drawing refuses moves while it is calculated: the hand waits, as a user does, until the
+    // last lengths typed have been calculated.
+    ASSERT_TRUE(DrawingAtRest(page)) << "the drawing's calculation does not end";
     const QPoint start = outdoor->Bounds().center();
     const QPoint end = start + QPoint(int((freeX - x) * sheet->GridXSize * page->CellZoom()), 0);
     QTest::mousePress(sheet, Qt::LeftButton, {}, start);
