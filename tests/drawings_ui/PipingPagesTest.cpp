@@ -39,6 +39,7 @@
 #include "app/ui/uForm_Draw.h"
 #include "app/ui/uMessage_Manager.h"
 #include "app/ui/uUiServices.h"
+#include "drawings/core/uDrawingDocument.h"
 #include "drawings/core/uDrawingTables.h"
 #include "drawings/electrical/uLokringRecapReport.h"
 #include "drawings/ui/uDrawingSplitter.h"
@@ -158,8 +159,15 @@ class PipingPagesTest : public DrawingDocumentTest {
     QApplication::sendEvent(target, &e);
   }
   TIBQuery* drawings() { return drawing->IBQ_Drawing; }
+  // A drawing takes no move and offers no cell menu while it is calculated: the hand comes once
+  // the run has ended (at once when none runs; a run only due is left to its timer).
+  static bool notCalculating(TForm_Piping_Drawing* page) {
+    const TDrawingDocument& doc = page->Drawing->Document();
+    return QTest::qWaitFor([&] { return !doc.IsBusy(false); }, kWaitCeilingMs);
+  }
   // Drags the cell of the row onto a grid place with the mouse, in four steps.
   static void drag(TForm_Piping_Drawing* page, int bookmark, QPoint place) {
+    ASSERT_TRUE(notCalculating(page));
     TAA_Drawing* sheet = page->AA_Drawing_Pipe;
     TAA_CellObject* cell = page->AA_DrawingManager_Pipe->FindCellByData(bookmark);
     ASSERT_TRUE(cell);
@@ -172,6 +180,7 @@ class PipingPagesTest : public DrawingDocumentTest {
   }
   // A right click on the cell of the row as the platform delivers it; the cell menu pops up.
   static QMenu* openCellMenu(TForm_Piping_Drawing* page, int bookmark) {
+    if (!notCalculating(page)) return nullptr;
     TAA_Drawing* sheet = page->AA_Drawing_Pipe;
     TAA_CellObject* cell = page->AA_DrawingManager_Pipe->FindCellByData(bookmark);
     if (!cell) return nullptr;
@@ -542,6 +551,7 @@ TEST_F(PipingPagesTest, APipingDrawingEditedSavedAndReopenedUnchanged) {
     return false;
   };
   while (taken(freeX)) ++freeX;
+  ASSERT_TRUE(notCalculating(page));
   const QPoint start = cell->Bounds().center();
   const QPoint end = start + QPoint((freeX - x) * sheet->GridXSize, 0);
   QTest::mousePress(sheet, Qt::LeftButton, {}, start);
