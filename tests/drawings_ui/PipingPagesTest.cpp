@@ -134,9 +134,7 @@ class PipingPagesTest : public DrawingDocumentTest {
     if (!page) return nullptr;
     page->resize(1000, 700);
     page->show();
-    if (!QTest::qWaitForWindowExposed(page)) return nullptr;
-    page->activateWindow();
-    return QTest::qWaitForWindowActive(page) ? page : nullptr;
+    return qvtest::ShowActive(page) ? page : nullptr;
   }
   // The piping page entered on drawing 1 past its entry message, with the legend closed.
   TForm_Piping_Drawing* enteredPipingPage() {
@@ -512,8 +510,7 @@ TEST_F(PipingPagesTest, TheImportDialogSpeaksTheUsersLanguage) {
 TEST_F(PipingPagesTest, APipingDrawingEditedSavedAndReopenedUnchanged) {
   TForm_Piping_Drawing* page = shownPipingPage(1, 1, "VRF2PKVL");
   ASSERT_TRUE(page);
-  page->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(page));
+  ASSERT_TRUE(qvtest::ShowActive(page));
   MessageDialogAnswerer answers(MessageDialogAnswerer::Close(mrOk));
   page->EnterForward();
   EXPECT_FALSE(page->Leave(true)) << "leaving waits for the entry message";
@@ -526,8 +523,7 @@ TEST_F(PipingPagesTest, APipingDrawingEditedSavedAndReopenedUnchanged) {
   EXPECT_EQ(answers.Shown, 1);
   EXPECT_TRUE(answers.Texts.value(0).contains("Click on length and height labels"));
   delete Form_Piping_Drawing_Legend.data();
-  page->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(page));
+  ASSERT_TRUE(qvtest::ShowActive(page));
   ASSERT_GT(doc->Document().Items()->RecordCount(), 0);
   TAA_Drawing* sheet = page->AA_Drawing_Pipe;
   ASSERT_FALSE(sheet->Cells().empty());
@@ -570,8 +566,7 @@ TEST_F(PipingPagesTest, APipingDrawingEditedSavedAndReopenedUnchanged) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return !Form_Piping_Recommendation.isNull(); }, 2000));
   EXPECT_TRUE(doc->Document().Calculation.LengthsNotFilled);
   delete Form_Piping_Recommendation.data();
-  page->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(page));
+  ASSERT_TRUE(qvtest::ShowActive(page));
 
   // Change the description label of an indoor unit through its in-place editor.
   TAA_CellObject* unit = nullptr;
@@ -1401,10 +1396,7 @@ TEST_F(PipingPagesTest, PressFittedOptionsChooseWithTheFirstKeyOrClickAndAreShut
   ASSERT_TRUE(page);
   ASSERT_TRUE(drawings()->Locate("DR_ID", 1));
   page->resize(1000, 700);
-  page->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(page));
-  page->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(page));
+  ASSERT_TRUE(qvtest::ShowActive(page));
   TAA_DBCheckBox* const boxes[] = {page->AA_DBCB_OUFlare, page->AA_DBCB_IUFlare, page->AA_DBCB_ReplaceInch};
   const auto choose = [&](TAA_DBCheckBox* box, bool click) {
     if (click) {

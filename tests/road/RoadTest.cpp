@@ -203,9 +203,7 @@ class Road : public qvtest::RoadFixture {
     dialogs.Step = QString::fromLatin1(step);
     // A dialog closed on the way gives the activation back to the main window, as a window manager does.
     if (QApplication::activeWindow() != Form_Draw) {
-      QApplication::setActiveWindow(Form_Draw);
-      Form_Draw->activateWindow();
-      EXPECT_TRUE(QTest::qWaitForWindowActive(Form_Draw, qvtest::kWaitCeilingMs));
+      EXPECT_TRUE(qvtest::ShowActive(Form_Draw));
     }
     ASSERT_EQ(Form_Draw->CurrentPage.data(), page)
         << "at " << (Form_Draw->CurrentPage ? Form_Draw->CurrentPage->metaObject()->className() : "no page")
@@ -269,7 +267,7 @@ class Road : public qvtest::RoadFixture {
     auto* editor = qobject_cast<TDBGridInplaceEdit*>(grid->Editor());
     ASSERT_TRUE(editor && editor->isVisible()) << field;
     EXPECT_EQ(grid->CurrentColumn()->FieldName(), field);
-    if (!editor->ListVisible()) QTest::keyClick(editor, Qt::Key_Down, Qt::AltModifier);
+    if (!editor->ListVisible()) qvtest::UserKey(editor, Qt::Key_Down, Qt::AltModifier);
     ASSERT_TRUE(editor->ListVisible()) << field;
     if (editor->LookupList() && editor->LookupList()->isVisible()) {
       EXPECT_TRUE(qvtest::PageTimersFired());
@@ -521,9 +519,7 @@ class Road : public qvtest::RoadFixture {
       opened << path;
       return true;
     });
-    Form_Draw->show();
-    Form_Draw->activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(Form_Draw, qvtest::kWaitCeilingMs));
+    EXPECT_TRUE(qvtest::ShowActive(Form_Draw));
     // The firm and its user.
     arrivedAt(Form_First_Run, "first-run");
     // No language is chosen yet: the first page speaks the desktop's.
@@ -694,7 +690,7 @@ class Road : public qvtest::RoadFixture {
     qvtest::ClickGridCell(grid, "lkup_Range_Load", 6);
     EXPECT_TRUE(qvtest::PageTimersFired());
     if (auto* editor = qobject_cast<TDBGridInplaceEdit*>(grid->Editor()); editor && editor->isVisible()) {
-      if (!editor->ListVisible()) QTest::keyClick(editor, Qt::Key_Down, Qt::AltModifier);
+      if (!editor->ListVisible()) qvtest::UserKey(editor, Qt::Key_Down, Qt::AltModifier);
       EXPECT_TRUE(editor->ListVisible());
       rangesShown("while another type's range list is open");
       if (editor->ListVisible()) QTest::keyClick(editor, Qt::Key_Escape);
@@ -1669,8 +1665,7 @@ class Road : public qvtest::RoadFixture {
       if (Form_Draw->CurrentPage != page) continue;
       ++pages;
       if (QApplication::activeWindow() != Form_Draw) {
-        Form_Draw->activateWindow();
-        (void)QTest::qWaitForWindowActive(Form_Draw, 2000);
+        (void)qvtest::ShowActive(Form_Draw, 2000);
       }
       // NEXT hands the page's values over; on the last page, PREVIOUS.
       qvtest::TConfirmingButton button;

@@ -390,8 +390,7 @@ class TTypedEntryWalk {
       window->show();
       controls = TypableControls(window, {window});
     }
-    window->activateWindow();
-    if (!QTest::qWaitForWindowActive(window, 2000)) QApplication::setActiveWindow(window);
+    if (!qvtest::ShowActive(window, 2000)) QApplication::setActiveWindow(window);
     return window;
   }
 
