@@ -74,7 +74,7 @@ TEST_F(ComboTest, FollowsTheRecordAndChoosesWithTheArrowKeys) {
   EXPECT_TRUE(after->hasFocus());
   // Enter on the open list accepts its row, closes it and moves on as well.
   combo->setFocus();
-  QTest::keyClick(combo, Qt::Key_Down, Qt::AltModifier);
+  qvtest::UserKey(combo, Qt::Key_Down, Qt::AltModifier);
   ASSERT_TRUE(combo->ListVisible());
   QTest::keyClick(combo, Qt::Key_Down);
   QTest::keyClick(combo, Qt::Key_Return);
@@ -131,7 +131,7 @@ TEST_F(ComboTest, DropDownListsTheRowsAndEnterAccepts) {
   EXPECT_EQ(F("CU_CODE")->AsString(), "DE");
   EXPECT_EQ(clicks, 1);
   // Escape closes without choosing.
-  QTest::keyClick(combo, Qt::Key_Down, Qt::AltModifier);
+  qvtest::UserKey(combo, Qt::Key_Down, Qt::AltModifier);
   ASSERT_TRUE(combo->ListVisible());
   QTest::keyClick(combo->DataList(), Qt::Key_Up);
   QTest::keyClick(combo->DataList(), Qt::Key_Escape);
@@ -261,7 +261,7 @@ TEST_F(ComboTest, LongListScrollsWithItsThreePositionBar) {
   for (int i = 0; i < 9; ++i) AppendRow(countries.get(), {QStringLiteral("X%1").arg(i), QStringLiteral("Xland %1").arg(i), "XX"});
   ShowForm();
   combo->setFocus();
-  QTest::keyClick(combo, Qt::Key_Down, Qt::AltModifier);
+  qvtest::UserKey(combo, Qt::Key_Down, Qt::AltModifier);
   TPopupDataList* list = combo->DataList();
   ASSERT_TRUE(combo->ListVisible());
   EXPECT_EQ(list->RowCount(), 7);
@@ -281,7 +281,7 @@ TEST_F(ComboTest, LongListScrollsWithItsThreePositionBar) {
   QTest::keyClick(list, Qt::Key_Return);
   EXPECT_EQ(F("CU_CODE")->AsString(), "X7");
   if (const QString dir = qEnvironmentVariable("QV_TEST_PICTURES"); !dir.isEmpty()) {
-    QTest::keyClick(combo, Qt::Key_Down, Qt::AltModifier);
+    qvtest::UserKey(combo, Qt::Key_Down, Qt::AltModifier);
     combo->DataList()->grab().save(dir + "/drop-down-long.png");
     QTest::keyClick(combo->DataList(), Qt::Key_Escape);
   }

@@ -7,6 +7,7 @@
 #include "app/ui/uForm_Draw.h"
 #include "platform/data/TDataSet.h"
 #include "tests/Comp_dbcontrols/DbControlsFixture.h"
+#include "tests/support/WindowActivation.h"
 
 namespace {
 
@@ -60,9 +61,7 @@ class RequiredFieldTest : public dbctest::Form {
 TEST_F(RequiredFieldTest, EmptiedEditOrComboDisablesNext) {
   QPointer<TPeoplePage> page;
   ASSERT_TRUE(draw->OpenPage(page, nullptr, true));
-  draw->show();
-  draw->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(draw));
+  ASSERT_TRUE(qvtest::ShowActive(draw));
   TAA_DBEdit* edit = page->Edit_Name;
   EXPECT_EQ(edit->parentWidget(), draw);  // hosted by the main window
   edit->setFocus();
@@ -97,8 +96,7 @@ TEST_F(RequiredFieldTest, EmptiedEditDisablesOk) {
   bool okWhenEmpty = true, okWhenTyped = false;
   QTimer::singleShot(0, draw, [&] {
     ASSERT_TRUE(dialog);
-    dialog->activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(dialog));
+    EXPECT_TRUE(qvtest::ShowActive(dialog));
     TAA_DBEdit* edit = dialog->Edit_Name;
     edit->setFocus();
     edit->selectAll();

@@ -6,6 +6,7 @@
 #include "Comp/AA_DBControls/DbHdrCtrlGrid.h"
 #include "app/uQ.h"
 #include "tests/support/AppDbFixture.h"
+#include "tests/support/WindowActivation.h"
 
 #include <QTest>
 
@@ -57,9 +58,7 @@ class RevisionCardsTest : public qvtest::AppDbTest {
     memo->SetMaxLength(500);
     grid->InsertControl(memo);
     grid->SetDataSource(&source);
-    form->show();
-    form->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    ASSERT_TRUE(qvtest::ShowActive(form.get()));
   }
   void TearDown() override {
     form.reset();

@@ -140,7 +140,7 @@ class PagesTest : public FirebirdTest {
       }
       // On a desktop the window manager activates the dialog a moment after it shows: the user
       // types into it once it has the keyboard.
-      EXPECT_TRUE(QTest::qWaitForWindowActive(dialog));
+      EXPECT_TRUE(qvtest::ShowActive(dialog));
       act(dialog);
     });
   }

@@ -521,9 +521,7 @@ TEST_F(Frame, AClickOnTheBorderLeavesTheNextClickToThePage) {
   QObject::connect(button, &QPushButton::clicked, [&clicks] { ++clicks; });
   // Larger than its least size, so that a resize would show.
   draw->setGeometry(20, 20, 1200, 900);
-  draw->show();
-  draw->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(draw));
+  ASSERT_TRUE(qvtest::ShowActive(draw));
   // Border points the background shows: the top right corner, the top, the right and the left edges.
   QList<QPoint> border;
   const QSize size = draw->size();

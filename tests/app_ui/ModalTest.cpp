@@ -13,6 +13,7 @@
 
 #include <QLabel>
 #include "app/ui/uForm_Draw.h"
+#include "tests/support/WindowActivation.h"
 
 namespace {
 
@@ -267,7 +268,7 @@ TEST_F(ModalFrame, OkMovesTheFocusSoTheEditorCommitsBeforeSaving) {
   };
   QPointer<TCommitDialog> dialog;
   Then([&] {
-    EXPECT_TRUE(QTest::qWaitForWindowActive(dialog));
+    EXPECT_TRUE(qvtest::ShowActive(dialog));
     QObject::connect(dialog->Edit_Name, &QLineEdit::editingFinished, dialog,
                      [d = dialog.data()] { d->committed = d->Edit_Name->text(); });
     dialog->Edit_Name->setFocus();

@@ -36,9 +36,7 @@ TEST(ProgressInput, KeysAndClicksDuringTheWorkAreRefused) {
   const TDoubleClickSite refused{"app/ui/uProgressPanel.cpp", "TInputRefuser::eventFilter"};
   (void)refused;
   window.resize(500, 300);
-  window.show();
-  window.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  ASSERT_TRUE(qvtest::ShowActive(&window));
   UserClick(edit);
   ASSERT_TRUE(edit->hasFocus());
 

@@ -3,6 +3,8 @@
 #include <QPainter>
 #include <QTest>
 
+#include "tests/support/WindowActivation.h"
+
 namespace qvtest {
 
 void CanvasTest::SetUp() {
@@ -22,10 +24,7 @@ void CanvasTest::SetUp() {
 void CanvasTest::TearDown() { window.reset(); }
 
 void CanvasTest::ShowWindow() {
-  window->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-  window->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  ASSERT_TRUE(qvtest::ShowActive(window.get()));
 }
 
 TAA_CellObject* CanvasTest::Place(int kind, int column, int row, const QVariant& data) {

@@ -11,6 +11,7 @@
 
 #include "tests/canvas/CanvasFixture.h"
 #include "tests/support/Waits.h"
+#include "tests/support/WindowActivation.h"
 
 namespace qvtest {
 namespace {
@@ -274,10 +275,7 @@ TEST_F(SheetWidgetTest, APageFreedWhileALabelIsTypedInLeavesTheWindowNoFreedFocu
   QWidget main;
   main.resize(1300, 900);
   window->setParent(&main);
-  main.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
-  main.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+  ASSERT_TRUE(qvtest::ShowActive(&main));
   TAA_Label* a = editable(Place(2, 0, 0, 1), 2, QStringLiteral("5"));
   QTest::mouseClick(sheet, Qt::LeftButton, {}, centre(a));
   ASSERT_TRUE(waitEditor(a, true));
@@ -293,12 +291,9 @@ TEST_F(SheetWidgetTest, APageFreedWhileALabelIsTypedInLeavesTheWindowNoFreedFocu
   // Another window and back: the window hands its keyboard to its focus control.
   {
     QWidget other;
-    other.show();
-    other.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    ASSERT_TRUE(qvtest::ShowActive(&other));
   }
-  main.activateWindow();
-  EXPECT_TRUE(QTest::qWaitForWindowActive(&main));
+  EXPECT_TRUE(qvtest::ShowActive(&main));
 }
 
 TEST_F(SheetWidgetTest, EditorOfASingleLabelAndOfReadOnlyLabels) {

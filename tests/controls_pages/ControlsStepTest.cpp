@@ -757,7 +757,7 @@ TEST_F(ControlsStepTest, ThePointerRestingOnAPictureListRowNamesItsController) {
   QApplication::processEvents();
   auto* editor = qobject_cast<TDBGridInplaceEdit*>(g->Editor());
   ASSERT_TRUE(editor && editor->isVisible());
-  if (!editor->ListVisible()) QTest::keyClick(editor, Qt::Key_Down, Qt::AltModifier);
+  if (!editor->ListVisible()) qvtest::UserKey(editor, Qt::Key_Down, Qt::AltModifier);
   ASSERT_TRUE(editor->ListVisible());
   TAA_jvPopupDataList* list = editor->LookupList();
   const int rows = list->ListLink()->RecordCount();

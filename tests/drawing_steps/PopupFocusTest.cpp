@@ -99,9 +99,7 @@ TEST(PopupFocus, EveryDrawingPopupIsTypedInClosedAndReopenedLeavingTheKeyboardOn
   (new QVBoxLayout(&typing))->addWidget(edit);
   typing.setGeometry(20, 20, 1200, 900);
   SetUiMainWindow(&typing);
-  typing.show();
-  typing.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&typing));
+  ASSERT_TRUE(qvtest::ShowActive(&typing));
   ASSERT_TRUE(clickOn(edit));
   ASSERT_TRUE(QTest::qWaitFor([&] { return edit->hasFocus(); }, 5000));
   const auto focusLives = [&](const char* step) {

@@ -460,7 +460,7 @@ TEST_F(CadDialog, AQuantityPastItsRangeIsRefusedOnceAndTheDialogWorksOn) {
       // Its controls shown as the main window shows a dialog's, its focus probe among them.
       for (QWidget* w : dialog->FormControls())
         if (ControlTag(w) != 2) w->show();
-      ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+      ASSERT_TRUE(qvtest::ShowActive(dialog));
       ASSERT_TRUE(qvtest::TimersFired({&dialog->Timer_SetFocus}));
       TMemTable* t = dialog->kbmMemTable_IU;
       ASSERT_TRUE(t->Locate("FI_CODE", "QJX-1.0KVL3"));

@@ -179,9 +179,7 @@ TEST_F(PrintSetup, ItsControlsTakeTheKeysOnceClickedAndGiveThemBackOnClosing) {
   auto* layout = new QVBoxLayout(&window);
   layout->addWidget(edit);
   window.setGeometry(50, 50, 400, 200);
-  window.show();
-  window.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  ASSERT_TRUE(qvtest::ShowActive(&window));
   ASSERT_TRUE(clickOn(edit));
   ASSERT_TRUE(QTest::qWaitFor([&] { return edit->hasFocus(); }, 5000));
   document->Document().DrawingType = 3;

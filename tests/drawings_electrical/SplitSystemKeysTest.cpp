@@ -80,9 +80,7 @@ TEST_F(SplitSystemKeys, AHeightTypedInThePropertiesPopupIsStored) {
   TMemTable& properties = around.properties;
   QWidget& typing = around.typing;
   QLineEdit* edit = around.edit;
-  typing.show();
-  typing.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&typing));
+  ASSERT_TRUE(qvtest::ShowActive(&typing));
   ASSERT_TRUE(clickAt(edit, edit->rect().center()));
   ASSERT_TRUE(QTest::qWaitFor([&] { return edit->hasFocus(); }, 5000));
 

@@ -13,6 +13,7 @@
 #include "app/ui/uUiServices.h"
 #include "drawings/ui/uForm_Piping_Drawing_Popups.h"
 #include "tests/support/Waits.h"
+#include "tests/support/WindowActivation.h"
 
 namespace {
 
@@ -45,10 +46,7 @@ QRect OnScreen(const QWidget* w) { return {w->mapToGlobal(QPoint(0, 0)), w->size
 TEST(LegendOnDesktop, TheLegendLeavesPreviousAndNextInReach) {
   MainWindow main;
   main.resize(1000, 700);
-  main.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&main, qvtest::kWaitCeilingMs));
-  main.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&main, qvtest::kWaitCeilingMs));
+  ASSERT_TRUE(qvtest::ShowActive(&main));
   qvtest::Flush();
   QWidget* previous = UiMainWindow();
   SetUiMainWindow(&main);

@@ -78,7 +78,7 @@ class PipingKeyboardTest : public DrawingDocumentTest {
     page->resize(1200, 800);
     page->FormResize();
     page->show();
-    if (!QTest::qWaitForWindowActive(page)) return nullptr;
+    if (!qvtest::ShowActive(page)) return nullptr;
     MessageDialogAnswerer answers(MessageDialogAnswerer::Close(mrOk));
     page->EnterForward();
     if (!QTest::qWaitFor([&] { return page->MessageShown; }, kWaitCeilingMs)) return nullptr;

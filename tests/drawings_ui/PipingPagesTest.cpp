@@ -39,6 +39,7 @@
 #include "app/ui/uForm_Draw.h"
 #include "app/ui/uMessage_Manager.h"
 #include "app/ui/uUiServices.h"
+#include "drawings/core/uDrawingDocument.h"
 #include "drawings/core/uDrawingTables.h"
 #include "drawings/electrical/uLokringRecapReport.h"
 #include "drawings/ui/uDrawingSplitter.h"
@@ -133,9 +134,7 @@ class PipingPagesTest : public DrawingDocumentTest {
     if (!page) return nullptr;
     page->resize(1000, 700);
     page->show();
-    if (!QTest::qWaitForWindowExposed(page)) return nullptr;
-    page->activateWindow();
-    return QTest::qWaitForWindowActive(page) ? page : nullptr;
+    return qvtest::ShowActive(page) ? page : nullptr;
   }
   // The piping page entered on drawing 1 past its entry message, with the legend closed.
   TForm_Piping_Drawing* enteredPipingPage() {
@@ -158,8 +157,15 @@ class PipingPagesTest : public DrawingDocumentTest {
     QApplication::sendEvent(target, &e);
   }
   TIBQuery* drawings() { return drawing->IBQ_Drawing; }
+  // A drawing takes no move and offers no cell menu while it is calculated: the hand comes once
+  // the run has ended (at once when none runs; a run only due is left to its timer).
+  static bool notCalculating(TForm_Piping_Drawing* page) {
+    const TDrawingDocument& doc = page->Drawing->Document();
+    return QTest::qWaitFor([&] { return !doc.IsBusy(false); }, kWaitCeilingMs);
+  }
   // Drags the cell of the row onto a grid place with the mouse, in four steps.
   static void drag(TForm_Piping_Drawing* page, int bookmark, QPoint place) {
+    ASSERT_TRUE(notCalculating(page));
     TAA_Drawing* sheet = page->AA_Drawing_Pipe;
     TAA_CellObject* cell = page->AA_DrawingManager_Pipe->FindCellByData(bookmark);
     ASSERT_TRUE(cell);
@@ -172,6 +178,7 @@ class PipingPagesTest : public DrawingDocumentTest {
   }
   // A right click on the cell of the row as the platform delivers it; the cell menu pops up.
   static QMenu* openCellMenu(TForm_Piping_Drawing* page, int bookmark) {
+    if (!notCalculating(page)) return nullptr;
     TAA_Drawing* sheet = page->AA_Drawing_Pipe;
     TAA_CellObject* cell = page->AA_DrawingManager_Pipe->FindCellByData(bookmark);
     if (!cell) return nullptr;
@@ -503,8 +510,7 @@ TEST_F(PipingPagesTest, TheImportDialogSpeaksTheUsersLanguage) {
 TEST_F(PipingPagesTest, APipingDrawingEditedSavedAndReopenedUnchanged) {
   TForm_Piping_Drawing* page = shownPipingPage(1, 1, "VRF2PKVL");
   ASSERT_TRUE(page);
-  page->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(page));
+  ASSERT_TRUE(qvtest::ShowActive(page));
   MessageDialogAnswerer answers(MessageDialogAnswerer::Close(mrOk));
   page->EnterForward();
   EXPECT_FALSE(page->Leave(true)) << "leaving waits for the entry message";
@@ -517,8 +523,7 @@ TEST_F(PipingPagesTest, APipingDrawingEditedSavedAndReopenedUnchanged) {
   EXPECT_EQ(answers.Shown, 1);
   EXPECT_TRUE(answers.Texts.value(0).contains("Click on length and height labels"));
   delete Form_Piping_Drawing_Legend.data();
-  page->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(page));
+  ASSERT_TRUE(qvtest::ShowActive(page));
   ASSERT_GT(doc->Document().Items()->RecordCount(), 0);
   TAA_Drawing* sheet = page->AA_Drawing_Pipe;
   ASSERT_FALSE(sheet->Cells().empty());
@@ -542,6 +547,7 @@ TEST_F(PipingPagesTest, APipingDrawingEditedSavedAndReopenedUnchanged) {
     return false;
   };
   while (taken(freeX)) ++freeX;
+  ASSERT_TRUE(notCalculating(page));
   const QPoint start = cell->Bounds().center();
   const QPoint end = start + QPoint((freeX - x) * sheet->GridXSize, 0);
   QTest::mousePress(sheet, Qt::LeftButton, {}, start);
@@ -560,8 +566,7 @@ TEST_F(PipingPagesTest, APipingDrawingEditedSavedAndReopenedUnchanged) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return !Form_Piping_Recommendation.isNull(); }, 2000));
   EXPECT_TRUE(doc->Document().Calculation.LengthsNotFilled);
   delete Form_Piping_Recommendation.data();
-  page->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(page));
+  ASSERT_TRUE(qvtest::ShowActive(page));
 
   // Change the description label of an indoor unit through its in-place editor.
   TAA_CellObject* unit = nullptr;
@@ -1391,10 +1396,7 @@ TEST_F(PipingPagesTest, PressFittedOptionsChooseWithTheFirstKeyOrClickAndAreShut
   ASSERT_TRUE(page);
   ASSERT_TRUE(drawings()->Locate("DR_ID", 1));
   page->resize(1000, 700);
-  page->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(page));
-  page->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(page));
+  ASSERT_TRUE(qvtest::ShowActive(page));
   TAA_DBCheckBox* const boxes[] = {page->AA_DBCB_OUFlare, page->AA_DBCB_IUFlare, page->AA_DBCB_ReplaceInch};
   const auto choose = [&](TAA_DBCheckBox* box, bool click) {
     if (click) {

@@ -241,8 +241,7 @@ QStringList GridEntryFaults(const QString& window, const QList<TAA_DBGrid*>& gri
         // The user's window is the active one, as a click on it makes it on a desktop (a dialog
         // closed on the way may have left none active here).
         if (QApplication::activeWindow() != grid->window()) {
-          grid->window()->activateWindow();
-          if (!QTest::qWaitForWindowActive(grid->window(), 2000)) QApplication::setActiveWindow(grid->window());
+          if (!qvtest::ShowActive(grid->window(), 2000)) QApplication::setActiveWindow(grid->window());
         }
         const auto settle = [&](const char* when) {
           if (settled && !QTest::qWaitFor(settled, kWaitCeilingMs)) faults << where + QStringLiteral(": still busy %1").arg(QString::fromLatin1(when));

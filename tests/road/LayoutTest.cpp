@@ -91,6 +91,7 @@
 #include "tests/road/ProgramWindows.h"
 #include "tests/support/PageTimers.h"
 #include "tests/support/Waits.h"
+#include "tests/support/WindowActivation.h"
 #include "tests/road/PageTexts.h"
 #include "tests/road/RoadFixture.h"
 
@@ -122,9 +123,7 @@ QStringList WindowClassesInCode() {
 TEST_F(LayoutTest, EveryPageFitsItsFrameInEachLanguage) {
   AddFirmAndOwner();
   ASSERT_TRUE(StartApplication({}));
-  Form_Draw->show();
-  Form_Draw->activateWindow();
-  EXPECT_TRUE(QTest::qWaitForWindowActive(Form_Draw, qvtest::kWaitCeilingMs));
+  EXPECT_TRUE(qvtest::ShowActive(Form_Draw));
   Form_Welcome->NewProjectClick();
   ASSERT_NE(Form_Draw->CurrentPage.data(), Form_Welcome.data()) << "a new project opens";
   // A long name: the caption in the top band reaches the step's title.
@@ -347,12 +346,10 @@ QList<QWidget*> TabControls(QWidget* window) {
 }
 
 // Asks the window system to give the window the keyboard and waits until the widgets have it: the
-// window's handle turns active first, the application's active window and focus a turn later (on
-// a desktop, keys sent between the two went to the window before).
-bool TakeKeyboard(QWidget* window) {
-  window->activateWindow();
-  return QTest::qWaitFor([window] { return QApplication::activeWindow() == window; }, qvtest::kWaitCeilingMs);
-}
+// X server's own answer handled, then the application's active window and focus (on a desktop,
+// keys sent before went to the window before; an activation Qt declared ahead of the X server's
+// answer could still be taken back in the middle of the walk).
+bool TakeKeyboard(QWidget* window) { return qvtest::ShowActive(window); }
 
 // Walks the window with Tab (Shift+Tab going back), keys through its window as the keyboard sends
 // them, Ctrl+Tab out of a grid as out of Qt's own views: every control reached is one the user
@@ -583,9 +580,7 @@ QStringList EnterFaults(const DialogSession& session, const QString& name, const
 TEST_F(LayoutTest, TheKeyboardWalksEveryWindow) {
   AddFirmAndOwner();
   ASSERT_TRUE(StartApplication({}));
-  Form_Draw->show();
-  Form_Draw->activateWindow();
-  EXPECT_TRUE(QTest::qWaitForWindowActive(Form_Draw, qvtest::kWaitCeilingMs));
+  EXPECT_TRUE(qvtest::ShowActive(Form_Draw));
   const struct {
     const char* language;
     quint32 id;
@@ -766,6 +761,7 @@ QStringList KeyboardChoiceFaults(QWidget* window, const QString& name, int& trie
     if (control && ChoiceOf(control) == before && !box) {
       QTest::keyClick(window->windowHandle(), Qt::Key_Down, Qt::AltModifier);
       qvtest::Flush();
+      qvtest::AwaitPopupKeyboard();  // the hand's keys come once the list has the keyboard
       QWindow* list = QApplication::activePopupWidget() ? QApplication::activePopupWidget()->windowHandle() : window->windowHandle();
       QTest::keyClick(list, Qt::Key_Down);
       QTest::keyClick(list, Qt::Key_Return);
@@ -1033,8 +1029,7 @@ TEST_F(LayoutTest, TheWheelScrollsEveryView) {
   AddFirmAndOwner();
   ASSERT_TRUE(StartApplication({}));
   Form_Draw->show();
-  Form_Draw->activateWindow();
-  EXPECT_TRUE(QTest::qWaitForWindowActive(Form_Draw, 2000));
+  EXPECT_TRUE(qvtest::ShowActive(Form_Draw));
   QStringList faults;
   int found = 0, scrolling = 0, windows = 0;
   const std::pair<const char*, std::function<void()>> modals[] = {
@@ -1115,9 +1110,7 @@ TEST_F(LayoutTest, NoGridOfThePagesAndDialogsShowsTheIndicatorColumn) {
 TEST_F(LayoutTest, TheCheckFindsEachKindOfFault) {
   AddFirmAndOwner();
   ASSERT_TRUE(StartApplication({}));
-  Form_Draw->show();
-  Form_Draw->activateWindow();
-  EXPECT_TRUE(QTest::qWaitForWindowActive(Form_Draw, qvtest::kWaitCeilingMs));
+  EXPECT_TRUE(qvtest::ShowActive(Form_Draw));
   Form_Welcome->NewProjectClick();
   TAA_DBEdit* name = Form_Project->AA_DBEdit_Project_Name;
   QTest::mouseClick(name, Qt::LeftButton, {}, name->rect().center());
@@ -1242,9 +1235,7 @@ TEST_F(LayoutTest, TheCheckFindsEachKindOfFault) {
 TEST_F(LayoutTest, TheControlDrawingsPopupsKeepOffItsButtons) {
   AddFirmAndOwner();
   ASSERT_TRUE(StartApplication({}));
-  Form_Draw->show();
-  Form_Draw->activateWindow();
-  EXPECT_TRUE(QTest::qWaitForWindowActive(Form_Draw, qvtest::kWaitCeilingMs));
+  EXPECT_TRUE(qvtest::ShowActive(Form_Draw));
   Form_Welcome->NewProjectClick();
   ASSERT_NE(Form_Draw->CurrentPage.data(), Form_Welcome.data()) << "a new project opens";
   TForm_Electrical_Drawing_2* page = Form_Electrical_Drawing_2;

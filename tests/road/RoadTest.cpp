@@ -71,6 +71,7 @@
 #include "canvas/AA_DrawingManager.h"
 #include "canvas/objects/uGO_Painter.h"
 #include "controls/ui/uForm_Selection_Regulation.h"
+#include "drawings/core/uDrawingDocument.h"
 #include "drawings/ui/uForm_Piping_Drawing.h"
 #include "drawings/ui/uForm_Piping_Drawing_Popups.h"
 #include "drawings/electrical/uForm_Electrical_Drawing_1.h"
@@ -202,9 +203,7 @@ class Road : public qvtest::RoadFixture {
     dialogs.Step = QString::fromLatin1(step);
     // A dialog closed on the way gives the activation back to the main window, as a window manager does.
     if (QApplication::activeWindow() != Form_Draw) {
-      QApplication::setActiveWindow(Form_Draw);
-      Form_Draw->activateWindow();
-      EXPECT_TRUE(QTest::qWaitForWindowActive(Form_Draw, qvtest::kWaitCeilingMs));
+      EXPECT_TRUE(qvtest::ShowActive(Form_Draw));
     }
     ASSERT_EQ(Form_Draw->CurrentPage.data(), page)
         << "at " << (Form_Draw->CurrentPage ? Form_Draw->CurrentPage->metaObject()->className() : "no page")
@@ -268,7 +267,7 @@ class Road : public qvtest::RoadFixture {
     auto* editor = qobject_cast<TDBGridInplaceEdit*>(grid->Editor());
     ASSERT_TRUE(editor && editor->isVisible()) << field;
     EXPECT_EQ(grid->CurrentColumn()->FieldName(), field);
-    if (!editor->ListVisible()) QTest::keyClick(editor, Qt::Key_Down, Qt::AltModifier);
+    if (!editor->ListVisible()) qvtest::UserKey(editor, Qt::Key_Down, Qt::AltModifier);
     ASSERT_TRUE(editor->ListVisible()) << field;
     if (editor->LookupList() && editor->LookupList()->isVisible()) {
       EXPECT_TRUE(qvtest::PageTimersFired());
@@ -520,9 +519,7 @@ class Road : public qvtest::RoadFixture {
       opened << path;
       return true;
     });
-    Form_Draw->show();
-    Form_Draw->activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(Form_Draw, qvtest::kWaitCeilingMs));
+    EXPECT_TRUE(qvtest::ShowActive(Form_Draw));
     // The firm and its user.
     arrivedAt(Form_First_Run, "first-run");
     // No language is chosen yet: the first page speaks the desktop's.
@@ -693,7 +690,7 @@ class Road : public qvtest::RoadFixture {
     qvtest::ClickGridCell(grid, "lkup_Range_Load", 6);
     EXPECT_TRUE(qvtest::PageTimersFired());
     if (auto* editor = qobject_cast<TDBGridInplaceEdit*>(grid->Editor()); editor && editor->isVisible()) {
-      if (!editor->ListVisible()) QTest::keyClick(editor, Qt::Key_Down, Qt::AltModifier);
+      if (!editor->ListVisible()) qvtest::UserKey(editor, Qt::Key_Down, Qt::AltModifier);
       EXPECT_TRUE(editor->ListVisible());
       rangesShown("while another type's range list is open");
       if (editor->ListVisible()) QTest::keyClick(editor, Qt::Key_Escape);
@@ -925,6 +922,13 @@ class Road : public qvtest::RoadFixture {
     EXPECT_TRUE(nextLeadsOn());
     next();
   }
+  // Until no calculation of the drawing runs or is due (what typed lengths started has ended).
+  static bool DrawingAtRest(TForm_Piping_Drawing* page) {
+    const TDrawingDocument& doc = page->Drawing->Document();
+    return QTest::qWaitFor(
+        [&] { return !doc.Busy() && !doc.CalculationRunning() && !doc.TimerThreadCalc->isActive(); },
+        qvtest::kWaitCeilingMs);
+  }
   // The new drawing laid out from the grouping; the outdoor unit dragged one free column right.
   // On a desktop, where the window manager moves the keyboard between the main window and the
   // popups: the recommendations popup closed with its cross, a label given up with Escape,
@@ -948,10 +952,7 @@ class Road : public qvtest::RoadFixture {
       QWidget* window = widget->window();
       QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, window->mapFromGlobal(widget->mapToGlobal(at)));
     };
-    const auto settle = [page] {
-      (void)QTest::qWaitFor([&] { return !page->Drawing->Document().Busy(); }, qvtest::kWaitCeilingMs);
-      QTest::qWait(150);
-    };
+    const auto settle = [page] { EXPECT_TRUE(DrawingAtRest(page)) << "the drawing's calculation does not end"; };
     const auto closePopup = [&] {
       if (!Form_Piping_Recommendation) return;
       clickAt(Form_Piping_Recommendation->CaptionButton_Close, Form_Piping_Recommendation->CaptionButton_Close->rect().center());
@@ -1103,6 +1104,9 @@ class Road : public qvtest::RoadFixture {
       return false;
     };
     while (taken(freeX)) ++freeX;
+    // A drawing refuses moves while it is calculated: the hand waits, as a user does, until the
+    // last lengths typed have been calculated.
+    ASSERT_TRUE(DrawingAtRest(page)) << "the drawing's calculation does not end";
     const QPoint start = outdoor->Bounds().center();
     const QPoint end = start + QPoint(int((freeX - x) * sheet->GridXSize * page->CellZoom()), 0);
     QTest::mousePress(sheet, Qt::LeftButton, {}, start);
@@ -1661,8 +1665,7 @@ class Road : public qvtest::RoadFixture {
       if (Form_Draw->CurrentPage != page) continue;
       ++pages;
       if (QApplication::activeWindow() != Form_Draw) {
-        Form_Draw->activateWindow();
-        (void)QTest::qWaitForWindowActive(Form_Draw, 2000);
+        (void)qvtest::ShowActive(Form_Draw, 2000);
       }
       // NEXT hands the page's values over; on the last page, PREVIOUS.
       qvtest::TConfirmingButton button;

@@ -457,8 +457,7 @@ class TTypedEntryWalk {
       }));
       if (!made) return nullptr;
     }
-    window->activateWindow();
-    if (!QTest::qWaitForWindowActive(window, 2000)) QApplication::setActiveWindow(window);
+    if (!qvtest::ShowActive(window, 2000)) QApplication::setActiveWindow(window);
     return window;
   }
 

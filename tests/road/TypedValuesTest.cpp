@@ -24,8 +24,7 @@ TEST_F(TypedValues, WhatIsTypedIsWhatIsStoredInEveryControl) {
   Exec("INSERT INTO USERS (US_ID, US_NAME, US_DEFAULT_USER, US_TYPE_OF_USER) VALUES (1, 'Owner', 1, 'DISTRIBUTOR')");
   ASSERT_TRUE(StartApplication({}));
   Form_Draw->show();
-  Form_Draw->activateWindow();
-  EXPECT_TRUE(QTest::qWaitForWindowActive(Form_Draw, 2000));
+  EXPECT_TRUE(qvtest::ShowActive(Form_Draw));
   ASSERT_EQ(Form_Draw->CurrentPage.data(), Form_Welcome.data()) << "the program opens on its welcome page";
   {
     // The firm's details and the design criteria, opened from the welcome page with no project open.

@@ -3,6 +3,7 @@
 #include "Comp/AA_DBControls/AA_DBGridEdit.h"
 #include "app/uDataModule_Project.h"
 #include "tests/selection_ui/IndoorStepFixture.h"
+#include "tests/support/WindowActivation.h"
 
 namespace {
 
@@ -21,6 +22,7 @@ class CentralControlCheckTest : public IndoorStepTest {
     ASSERT_TRUE(editor && editor->isVisible());
     // The grid drops a lookup's list by itself when its editor shows.
     if (!editor->ListVisible()) QTest::keyClick(editor, Qt::Key_Down, Qt::AltModifier);
+    qvtest::AwaitPopupKeyboard();  // the hand's keys come once the list has the keyboard
     ASSERT_TRUE(editor->ListVisible());
     TAA_jvPopupDataList* list = editor->LookupList();
     for (int i = 0; i < 40 && list->KeyText() != type; ++i) QTest::keyClick(editor, Qt::Key_Down);

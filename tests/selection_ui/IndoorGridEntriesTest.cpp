@@ -254,7 +254,7 @@ TEST_F(IndoorGridEntriesTest, ThePointerRestingOnAListRowShowsItsHint) {
     QApplication::processEvents();
     auto* editor = qobject_cast<TDBGridInplaceEdit*>(grid()->Editor());
     ASSERT_TRUE(editor && editor->isVisible());
-    if (!editor->ListVisible()) QTest::keyClick(editor, Qt::Key_Down, Qt::AltModifier);
+    if (!editor->ListVisible()) qvtest::UserKey(editor, Qt::Key_Down, Qt::AltModifier);
     ASSERT_TRUE(editor->ListVisible());
     TAA_jvPopupDataList* list = editor->LookupList();
     TDataLink* link = list->ListLink();
@@ -344,7 +344,7 @@ TEST_F(IndoorGridEntriesTest, EveryLineShowsItsOwnRangeWhateverTheOpenListOffers
   QApplication::processEvents();
   auto* editor = qobject_cast<TDBGridInplaceEdit*>(grid()->Editor());
   ASSERT_TRUE(editor && editor->isVisible());
-  if (!editor->ListVisible()) QTest::keyClick(editor, Qt::Key_Down, Qt::AltModifier);
+  if (!editor->ListVisible()) qvtest::UserKey(editor, Qt::Key_Down, Qt::AltModifier);
   ASSERT_TRUE(editor->ListVisible());
   grid()->viewport()->repaint();
   EXPECT_EQ(shownRanges(), before) << "while the list is open";
@@ -419,7 +419,7 @@ TEST_F(IndoorGridEntriesTest, TheRangeShowsBothCapacitiesWholeInEachLanguage) {
     const int needed = QFontMetrics(editor->font()).horizontalAdvance(range);
     const QRect text = editor->contentsRect().marginsRemoved(editor->textMargins());
     EXPECT_LE(needed + 4, text.width()) << "the editor cuts \"" << range.toStdString() << "\"";
-    if (!editor->ListVisible()) QTest::keyClick(editor, Qt::Key_Down, Qt::AltModifier);
+    if (!editor->ListVisible()) qvtest::UserKey(editor, Qt::Key_Down, Qt::AltModifier);
     ASSERT_TRUE(editor->ListVisible());
     TAA_jvPopupDataList* list = editor->LookupList();
     TDataLink* link = list->ListLink();
@@ -487,8 +487,7 @@ TEST_F(IndoorGridEntriesTest, TheRangeCellFollowsTheLoadsTypedOnItsLine) {
       ASSERT_GE(loadColumn, 0);
       ASSERT_GE(rangeColumn, 0);
       // The window the user clicks in is active (the window manager's part, done by hand offscreen).
-      grid()->window()->activateWindow();
-      ASSERT_TRUE(QTest::qWaitForWindowActive(grid()->window()));
+      ASSERT_TRUE(qvtest::ShowActive(grid()->window()));
       qvtest::UserClick(grid()->viewport(), grid()->GetCellBounds(loadColumn, grid()->CurrentRecordRow()).center());
       QApplication::processEvents();
       auto* editor = qobject_cast<QLineEdit*>(grid()->Editor());
@@ -571,8 +570,7 @@ TEST_F(IndoorGridEntriesTest, ALoadIsTypedWithTheUsersSeparators) {
       ASSERT_GE(column, 0);
       const int shownBefore = dialogs.size();
       // The window the user clicks in is active (the window manager's part, done by hand offscreen).
-      grid()->window()->activateWindow();
-      ASSERT_TRUE(QTest::qWaitForWindowActive(grid()->window()));
+      ASSERT_TRUE(qvtest::ShowActive(grid()->window()));
       // A click of its own, not the second of a double click.
       if (sinceClick.isValid())
         (void)QTest::qWaitFor([&] { return sinceClick.elapsed() > QApplication::doubleClickInterval(); }, 5000);

@@ -11,7 +11,9 @@
 #include "Comp/AA_DBControls/AA_DBGridEdit.h"
 #include "tests/selection_ui/SelectionUiFixture.h"
 #include "tests/support/GridClicks.h"
+#include "tests/support/UserGestures.h"
 #include "tests/support/Waits.h"
+#include "tests/support/WindowActivation.h"
 
 namespace qvtest {
 
@@ -37,7 +39,7 @@ class IndoorStepTest : public SelectionUiTest {
     qvtest::ClickGridCell(grid(), QStringLiteral("lkup_Picture"), 1);
     auto* typeEditor = qobject_cast<TDBGridInplaceEdit*>(grid()->Editor());
     ASSERT_TRUE(typeEditor && typeEditor->isVisible());
-    if (!typeEditor->ListVisible()) QTest::keyClick(typeEditor, Qt::Key_Down, Qt::AltModifier);
+    if (!typeEditor->ListVisible()) qvtest::UserKey(typeEditor, Qt::Key_Down, Qt::AltModifier);
     QTest::keyClick(typeEditor, Qt::Key_Down);
     QTest::keyClick(typeEditor, Qt::Key_Return);
     QApplication::processEvents();
@@ -84,13 +86,15 @@ class IndoorStepTest : public SelectionUiTest {
       timer->deleteLater();
       if (!d) return;
       ++seen;
-      QApplication::setActiveWindow(d);
-      d->activateWindow();
-      // The platform reports the activation later: left pending, it would arrive once the action
-      // has closed the dialog and give the keyboard to a hidden window.
-      QApplication::processEvents();
-      EXPECT_TRUE(QTest::qWaitForWindowActive(d, qvtest::kWaitCeilingMs));
-      action(d);
+      const auto answer = [&] {
+        // The window system's answer to the activation comes first: left pending, it would arrive
+        // once the action has closed the dialog and give the keyboard to a hidden window.
+        EXPECT_TRUE(qvtest::ShowActive(d));
+        action(d);
+      };
+      // However long the answer takes on a busy machine, the watch leaves the dialog to it.
+      if (modals) modals->Answering(d, answer);
+      else answer();
     });
     timer->start(20);
   }

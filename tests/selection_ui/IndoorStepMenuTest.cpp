@@ -18,6 +18,7 @@
 #include "tests/support/GridClicks.h"
 #include "tests/support/ScopedLocale.h"
 #include "tests/support/ShippedLanguages.h"
+#include "tests/support/WindowActivation.h"
 #include "Comp/ui/AA_ButtonEx.h"
 #include "app/ui/uForm_Resource.h"
 #include "platform/i18n/LangManager.h"
@@ -391,8 +392,7 @@ TEST_F(RoomLoadFromStepTest, TheRoomDialogCancelsAndKeepsWhateverTheModelEditorD
       if (c.roomRestore) press(d->AA_Button_Restore_From_Model);  // the question: Yes
       press(d->AA_Button_Edit_Model);
       // The closed editor gives the activation back to the dialog, as a window manager does.
-      d->activateWindow();
-      ASSERT_TRUE(QTest::qWaitForWindowActive(d));
+      ASSERT_TRUE(qvtest::ShowActive(d));
       // A summer's outdoor temperature: the stored selection has none, and 0 °C would give a
       // negative cooling load, which no line takes.
       d->JvSpinEdit_Cooling_Outdoor->setFocus();

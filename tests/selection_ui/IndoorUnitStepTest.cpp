@@ -249,7 +249,7 @@ TEST_F(IndoorStepTest, TheRangeListByLoadIsAsWideAsItsLongestRow) {
     qvtest::ClickGridCell(grid(), QStringLiteral("lkup_Range_Load"), 1);
     auto* editor = qobject_cast<TDBGridInplaceEdit*>(grid()->Editor());
     ASSERT_TRUE(editor && editor->isVisible());
-    if (!editor->ListVisible()) QTest::keyClick(editor, Qt::Key_Down, Qt::AltModifier);
+    if (!editor->ListVisible()) qvtest::UserKey(editor, Qt::Key_Down, Qt::AltModifier);
     ASSERT_TRUE(editor->ListVisible());
     auto* list = editor->LookupList();
     ASSERT_TRUE(list && list->isVisible());
@@ -286,8 +286,7 @@ TEST_F(IndoorStepTest, ARangeNameLongerThanItsCellShowsWholeInTheEditorsHint) {
   ASSERT_NO_FATAL_FAILURE(loadsTypedAndFirstUnitTypeChosen());
   const qvtest::ShippedLanguages languages;
   // Hints show over the active window.
-  Form_Draw->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(Form_Draw, qvtest::kWaitCeilingMs));
+  ASSERT_TRUE(qvtest::ShowActive(Form_Draw));
   int cut = 0;
   for (const quint32 id : {i18n::DefaultLanguageID, 1036u, 1031u}) {
     SCOPED_TRACE(id);
@@ -300,7 +299,7 @@ TEST_F(IndoorStepTest, ARangeNameLongerThanItsCellShowsWholeInTheEditorsHint) {
       qvtest::ClickGridCell(grid(), QStringLiteral("lkup_Range_Load"), 1);
       editor = qobject_cast<TDBGridInplaceEdit*>(grid()->Editor());
       ASSERT_TRUE(editor && editor->isVisible());
-      if (!editor->ListVisible()) QTest::keyClick(editor, Qt::Key_Down, Qt::AltModifier);
+      if (!editor->ListVisible()) qvtest::UserKey(editor, Qt::Key_Down, Qt::AltModifier);
       ASSERT_TRUE(editor->ListVisible());
       QTest::keyClick(editor, Qt::Key_Home);
       for (int i = 1; i < row; ++i) QTest::keyClick(editor, Qt::Key_Down);

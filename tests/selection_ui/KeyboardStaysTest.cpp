@@ -135,9 +135,7 @@ TEST(KeyboardStays, WhenTheProgramShowsAWindowOnItsOwn) {
     (new QVBoxLayout(typing.get()))->addWidget(edit);
     typing->resize(600, 400);
     SetUiMainWindow(typing.get());
-    typing->show();
-    typing->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(typing.get()));
+    ASSERT_TRUE(qvtest::ShowActive(typing.get()));
     UserClick(edit);
     ASSERT_TRUE(edit->hasFocus());
     // The user clicks into the field on the X server itself (not only in the program), as the
@@ -177,9 +175,7 @@ TEST(KeyboardStays, WhenTheProgramShowsAWindowOnItsOwn) {
     {
       QWidget message;
       message.resize(200, 100);
-      message.show();
-      message.activateWindow();
-      ASSERT_TRUE(QTest::qWaitForWindowActive(&message));
+      ASSERT_TRUE(qvtest::ShowActive(&message));
       QTest::qWait(200);  // read, as a message is, once the window manager is done showing it
     }
     // The window manager's choice, made when it gets round to it on a busy machine.

@@ -7,6 +7,7 @@
 
 #include "selection_ui/uForm_Selection_Correction_Factors.h"
 #include "selection_ui/uForm_Selection_Groups.h"
+#include "selection_ui/uForm_Selection_KELDA.h"
 #include "selection_ui/uForm_Selection_Type.h"
 #include "tests/selection_ui/SelectionUiFixture.h"
 
@@ -187,10 +188,16 @@ TEST_F(SelectionUiTest, AProductLineWithoutLinesHidesNext) {
   storeSelection(2, 16 | 8);
   qvtest::AppDbTest::Exec(user(), storeLines({kMono}));
   openTypePage();
+  // The combinations dialog that an empty packaged line opens once the page is entered is not the
+  // point here: the user declines it, whenever it comes (on a busy machine, before NEXT's click has
+  // been handled to its end).
+  modals->Expect("TForm_Selection_KELDA", [](QWidget* dialog) {
+    click(static_cast<TForm_Selection_KELDA*>(dialog)->AA_Button_Cancel);
+  });
   next();
   ASSERT_EQ(whereNow(), pageName(16));
-  // The combinations dialog that an empty packaged line opens is not the point here.
-  Form_Selection->Timer_SetFocus.stop();
+  ASSERT_TRUE(waitFor([this] { return modals->Unanswered().isEmpty() && !Form_Selection->CombinationsOpen; },
+                      qvtest::kWaitCeilingMs));
   EXPECT_FALSE(Form_Draw->AA_Button_Next->isVisible()) << "NEXT waits for a line";
   click(Form_Draw->AA_Button_Next);
   EXPECT_EQ(whereNow(), pageName(16));

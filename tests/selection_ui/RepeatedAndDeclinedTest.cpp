@@ -12,6 +12,7 @@
 #include "platform/data/TField.h"
 #include "selection_ui/uForm_Selection.h"
 #include "tests/selection_ui/IndoorStepFixture.h"
+#include "tests/support/WindowActivation.h"
 
 namespace {
 
@@ -319,6 +320,7 @@ TEST_F(IndoorStepTest, TheTypeAlreadyChosenInTheListChangesNothing) {
     auto* editor = qobject_cast<TDBGridInplaceEdit*>(g->Editor());
     ASSERT_TRUE(editor && editor->isVisible());
     if (!editor->ListVisible()) QTest::keyClick(editor, Qt::Key_Down, Qt::AltModifier);
+    qvtest::AwaitPopupKeyboard();  // the hand's keys come once the list has the keyboard
     ASSERT_TRUE(editor->ListVisible());
     TAA_jvPopupDataList* list = editor->LookupList();
     for (int i = 0; i < 40 && list->KeyText() != type; ++i) QTest::keyClick(editor, Qt::Key_Down);

@@ -32,6 +32,7 @@
 #include "tests/support/ModalWatch.h"
 #include "tests/support/TestManager.h"
 #include "tests/support/Waits.h"
+#include "tests/support/WindowActivation.h"
 
 namespace qvtest {
 
@@ -73,9 +74,7 @@ class SelectionUiTest : public FirebirdTest {
     services = SelectionServices();
     SelectionServices().CurrentRevisionId = [] { return 1; };
     SelectionServices().RevisionShortLabel = [] { return QStringLiteral("A"); };
-    Form_Draw->show();
-    Form_Draw->activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(Form_Draw, qvtest::kWaitCeilingMs));
+    EXPECT_TRUE(qvtest::ShowActive(Form_Draw));
     QApplication::processEvents();
     modals = std::make_unique<ModalWatch>();
   }

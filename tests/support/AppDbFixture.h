@@ -62,6 +62,13 @@ class AppDbTest : public FirebirdTest {
       return rows;
     }
 
+    // First column of the first row, in a transaction of its own: what was committed before it.
+    QVariant Committed(const QString& sql) {
+      const QList<QVariantList> rows = Rows(sql);
+      Renew();
+      return rows.isEmpty() ? QVariant() : rows.first().value(0);
+    }
+
    private:
     TIBDatabase db_;
     TIBTransaction tr_;
@@ -89,29 +96,6 @@ class AppDbTest : public FirebirdTest {
     FillOnce(path, statements.join(QChar(0)), [&] { Exec(path, statements); });  // closed when it returns
     return path;
   }
-  // Committed(), for a test that reads the same database many times: one connection stays open,
-  // and each read runs in a transaction of its own, started for it, so it sees what was committed
-  // before it, as a fresh connection does.
-  class CommittedReader {
-   public:
-    explicit CommittedReader(const QString& path) : tr_(&db_) {
-      db_.SetDefaultTransaction(&tr_);
-      Connect(&db_, path);
-    }
-    QVariant Committed(const QString& sql) {
-      TIBSQL q(&db_);
-      q.SetSQL(sql);
-      q.ExecQuery();
-      const QVariant value = q.Eof() ? QVariant() : q.Fields(0).Value();
-      q.Close();
-      tr_.Commit();
-      return value;
-    }
-
-   private:
-    TIBDatabase db_;
-    TIBTransaction tr_;
-  };
 
   // Runs the statements on a connection of their own, each committed before the next (so a
   // statement sees what an earlier one defined).

@@ -23,6 +23,7 @@
 #include <string>
 
 #include "tests/support/Waits.h"
+#include "tests/support/WindowActivation.h"
 
 namespace qvtest {
 
@@ -84,11 +85,7 @@ inline void PasteFromContextMenu(QWidget* control) {
   // the dialog): asking for it again and again waited in vain.
   QWidget* const window = control->window();
   if (!anyActive || !window->isVisible()) return;
-  if (!window->windowHandle() || !window->windowHandle()->isActive()) {
-    window->activateWindow();
-    QApplication::setActiveWindow(window);
-  }
-  EXPECT_TRUE(QTest::qWaitForWindowActive(window, kWaitCeilingMs))
+  EXPECT_TRUE(ShowActive(window))
       << "the keyboard's window is "
       << (QGuiApplication::focusWindow() ? QGuiApplication::focusWindow()->objectName().toStdString() : "none")
       << ", the active window "

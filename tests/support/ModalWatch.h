@@ -2,15 +2,17 @@
 // Keeps a widget test that walks the program from hanging. A modal dialog other than a message
 // dialog (those are MessageDialogAnswerer's) gets the answer queued for its class; one that
 // nobody expects is closed with Cancel after `Patience` ms and its class recorded in `Stray`, so
-// the test fails naming it. A thread ends the process with a message when the event loop has not
-// turned for `StallSeconds` (an endless loop in the program), instead of waiting for ctest's
-// time-out.
+// the test fails naming it. An answer that runs (an expected one, or the test's own through
+// Answering) is never cut short, however long a busy machine makes it: Patience counts from its
+// end. A thread ends the process with a message when the event loop has not turned for
+// `StallSeconds` (an endless loop in the program), instead of waiting for ctest's time-out.
 //   qvtest::ModalWatch modals;
 //   modals.Expect("TForm_Selection_Type_Centrifuge", [](QWidget* w) { ... click OK ... });
 
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QList>
 #include <QPointer>
 #include <QStringList>
 #include <QTimer>
@@ -52,6 +54,15 @@ class ModalWatch {
 
   // The next modal dialog that inherits `className` gets `action` (once).
   void Expect(const char* className, Action action) { expected_.push_back({className, std::move(action)}); }
+  // Runs the test's own answer to `dialog` (one it found itself rather than through Expect): the
+  // dialog is not taken for a stray while the answer runs.
+  template <class Answer>
+  void Answering(QWidget* dialog, Answer&& answer) {
+    answering_.append(dialog);
+    answer();
+    answering_.removeOne(dialog);
+    if (seen_ == dialog) since_.restart();
+  }
   // Expected dialogs that never showed.
   QStringList Unanswered() const {
     QStringList names;
@@ -90,6 +101,11 @@ class ModalWatch {
       since_.start();
       answered_ = false;
     }
+    if (answering_.contains(w)) {
+      answered_ = true;
+      since_.restart();
+      return;
+    }
     if (answered_) {
       // An answered dialog that refuses to close is as stuck as an unexpected one.
       if (since_.elapsed() < Patience) return;
@@ -99,8 +115,8 @@ class ModalWatch {
       answered_ = true;
       since_.restart();
       QPointer<QWidget> dialog(w);
-      QTimer::singleShot(0, w, [action, dialog] {
-        if (dialog) action(dialog);
+      QTimer::singleShot(0, &timer_, [this, action, dialog] {
+        if (dialog) Answering(dialog, [&] { action(dialog); });
       });
       return;
     } else if (since_.elapsed() < Patience) {
@@ -130,6 +146,7 @@ class ModalWatch {
   QTimer timer_;
   std::deque<Expected> expected_;
   QPointer<QWidget> seen_;
+  QList<const QWidget*> answering_;  // dialogs whose answer runs (compared, never used)
   QElapsedTimer since_;
   bool answered_ = false;
   std::atomic<long long> lastBeat_{0};

@@ -65,19 +65,24 @@ inline void UserDoubleClick(QWidget* widget, QPoint at = {}) {
   QTest::mouseDClick(window, Qt::LeftButton, {}, GesturePoint(widget, at));
 }
 
-// A key pressed in the widget that has the focus; what it ignores goes on to its parents.
-inline void UserKey(QWidget* focus, Qt::Key key) {
+// A key (with the keys held) pressed in the widget that has the focus; what it ignores goes on to
+// its parents. A drop-down list the key opens (Alt+Down, F4) has the keyboard once this returns, as
+// it has for the hand's next key.
+inline void UserKey(QWidget* focus, Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
   AwaitPopupKeyboard();
   focus->setFocus(Qt::OtherFocusReason);
-  QTest::keyClick(focus, key);
+  QTest::keyClick(focus, key, modifiers);
+  AwaitPopupKeyboard();
 }
 
 // A key with the keys held, pressed in the widget's window: the window hands it to the widget
-// with the focus (given to `focus` first when it is set), as the keyboard does.
+// with the focus (given to `focus` first when it is set), as the keyboard does. A list it opens
+// has the keyboard once this returns.
 inline void UserWindowKey(QWidget* widget, Qt::Key key, Qt::KeyboardModifiers modifiers = {}, QWidget* focus = nullptr) {
   QWindow* window = GestureWindow(widget);
   if (focus) focus->setFocus(Qt::OtherFocusReason);
   QTest::keyClick(window, key, modifiers);
+  AwaitPopupKeyboard();
 }
 
 // Text typed in the widget's window, character by character, to the widget with the focus.

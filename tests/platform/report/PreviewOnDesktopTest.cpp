@@ -18,10 +18,7 @@ TEST(PreviewOnDesktop, ThePreviewOpensOverTheProgramsWindowWhichKeepsItsSize) {
   QWidget main;
   main.setObjectName(QStringLiteral("Form_Draw"));
   main.resize(1000, 700);
-  main.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&main, qvtest::kWaitCeilingMs));
-  main.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&main, qvtest::kWaitCeilingMs));
+  ASSERT_TRUE(qvtest::ShowActive(&main));
   qvtest::Flush();
   const QRect before = main.geometry();
   Book book(150, 100);
