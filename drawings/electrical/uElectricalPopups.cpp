@@ -287,8 +287,10 @@ TForm_Electrical_Drawing_2_Legend::TForm_Electrical_Drawing_2_Legend(QWidget* ow
 }
 
 QString TForm_Electrical_Drawing_2_Legend::CautionFile(const QString& exeDir, const QString& languageCode) {
+  // With no language chosen the program speaks English: so does the notice.
+  const QString language = languageCode.isEmpty() ? QStringLiteral("EN") : languageCode;
   for (const char* ext : {".html", ".txt"}) {
-    const QString file = exeDir + QStringLiteral("Caution_RCS_Multi_") + languageCode + QString::fromLatin1(ext);
+    const QString file = exeDir + QStringLiteral("Caution_RCS_Multi_") + language + QString::fromLatin1(ext);
     if (QFileInfo(file).isFile()) return file;
   }
   return {};

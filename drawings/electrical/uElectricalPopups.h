@@ -76,7 +76,8 @@ class TForm_Electrical_Drawing_2_Legend : public TForm_Ancestor_Popup {
   QLabel* Label_Trellis_Legend_6 = nullptr;
   // Split-system mode (ElectricalDrawingServices) shows only the safety notice.
   int InitPopup(QObject* owner) override;
-  // The notice beside the program: "Caution_RCS_Multi_" + language + ".html" (or ".txt").
+  // The notice beside the program: "Caution_RCS_Multi_" + language + ".html" (or ".txt"); English
+  // when no language is chosen.
   static QString CautionFile(const QString& exeDir, const QString& languageCode);
 };
 

@@ -263,7 +263,8 @@ int TForm_Piping_Drawing_Properties::InitPopup(QObject* owner) {
     in.Wmb = doc->Document().TechnologyCategory == "WMB";
     in.UsesChBox = doc->Document().UsesChBox;
     in.IndoorUnitItems = units;
-    const bool visible = RuleRowVisible(in, !cur->isHidden());
+    // A rule without a caption has no line of its own: its values would lie over the next rule's.
+    const bool visible = kRules[n - 1].Caption && RuleRowVisible(in, !cur->isHidden());
     cur->setVisible(visible);
     max->setVisible(visible);
     if (caption) caption->setVisible(visible);

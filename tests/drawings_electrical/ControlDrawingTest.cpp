@@ -472,6 +472,9 @@ TEST(ControlLegend, SafetyNoticeShippedAsHtml) {
     EXPECT_TRUE(file.endsWith(QStringLiteral("Caution_RCS_Multi_%1.html").arg(language))) << file.toStdString();
   }
   EXPECT_TRUE(TForm_Electrical_Drawing_2_Legend::CautionFile(exeDir, "XX").isEmpty());
+  // With no language chosen the program speaks English, and so does its notice.
+  EXPECT_TRUE(TForm_Electrical_Drawing_2_Legend::CautionFile(exeDir, QString()).endsWith(QStringLiteral("Caution_RCS_Multi_EN.html")))
+      << TForm_Electrical_Drawing_2_Legend::CautionFile(exeDir, QString()).toStdString();
 }
 
 // The legend's two link samples: the remote-control link in the drawing's grey, the

@@ -168,5 +168,37 @@ TEST_F(PipingPopupsTest, PropertiesShowTheLimitsAndBrokenRulesOfTheLastRun) {
   delete p;
 }
 
+// After a run with heights, every rule shown reads on a line of its own: the height between the
+// outdoor unit and the units (a value without a caption of its own) stays out of sight rather
+// than over the height between the units.
+TEST_F(PipingPopupsTest, PropertiesShowEachRuleOnItsOwnLine) {
+  TDrawingObject view;
+  TDrawingDocument& doc = view.Document();
+  view.LoadDrawing(1, nullptr, nullptr, 0, false, 1);
+  doc.WaitForCalculationStart();
+  doc.WaitForCalculation();
+  EnterLengths(doc);
+  doc.RequestCalculation(false);
+  doc.WaitForCalculationStart();
+  doc.WaitForCalculation();
+  TForm_Ancestor_Popup::TogglePopup(&view, Form_Piping_Drawing_Properties, false);
+  auto* p = Form_Piping_Drawing_Properties.data();
+  ASSERT_TRUE(p);
+  const auto guard = qScopeGuard([p] { delete p; });
+  ASSERT_EQ(QString(TForm_Piping_Drawing_Properties::Column(4)), "DR_HEIGHT_OU_IU");
+  ASSERT_FALSE(p->Current(5)->isHidden()) << "the height between the units shows";
+  EXPECT_TRUE(p->Current(4)->isHidden()) << p->Current(4)->text().toStdString();
+  EXPECT_TRUE(p->Max(4)->isHidden()) << p->Max(4)->text().toStdString();
+  QList<QLabel*> shown;
+  for (QLabel* label : p->findChildren<QLabel*>())
+    if (!label->isHidden() && !label->text().isEmpty() && label->parentWidget() == p) shown << label;
+  // Lines 14 pixels apart may touch by a pixel or two; texts over each other share most of a line.
+  for (int i = 0; i < shown.size(); ++i)
+    for (int j = i + 1; j < shown.size(); ++j)
+      EXPECT_LT(shown[i]->geometry().intersected(shown[j]->geometry()).height(), 5)
+          << shown[i]->objectName().toStdString() << " \"" << shown[i]->text().toStdString() << "\" lies over "
+          << shown[j]->objectName().toStdString() << " \"" << shown[j]->text().toStdString() << "\"";
+}
+
 }  // namespace
 }  // namespace qvtest
