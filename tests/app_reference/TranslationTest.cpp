@@ -11,8 +11,6 @@
 #include <gtest/gtest.h>
 
 #include "app/uTranslation.h"
-#include "platform/ibx/IBDatabase.h"
-#include "platform/ibx/IBSQL.h"
 #include "tests/app_reference/ReferenceFixture.h"
 #include "tests/support/CoreServicesStub.h"
 
@@ -61,31 +59,9 @@ class TranslationTest : public qvtest::ReferenceTest {
                             .arg(table, column));
     return r.isEmpty() ? -1 : r[0][0].toInt();
   }
-  // Reads committed rows through one connection: the expected texts are thousands of look-ups,
-  // each a connection of its own otherwise. Opened once the translation has ended.
-  struct Reader {
-    explicit Reader(const QString& path) : tr(&db) {
-      db.SetDefaultTransaction(&tr);
-      Connect(&db, path);
-    }
-    ~Reader() {
-      if (tr.InTransaction()) tr.Commit();
-    }
-    QList<QVariantList> Rows(const QString& sql) {
-      TIBSQL q(&db);
-      q.SetSQL(sql);
-      QList<QVariantList> rows;
-      for (q.ExecQuery(); !q.Eof(); q.Next()) {
-        QVariantList row;
-        for (int i = 0; i < q.FieldCount(); ++i) row << q.Fields(i).Value();
-        rows << row;
-      }
-      q.Close();
-      return rows;
-    }
-    TIBDatabase db;
-    TIBTransaction tr;
-  };
+  // The expected texts are thousands of look-ups: one connection reads them all, opened once the
+  // translation has ended.
+  using Reader = CommittedReader;
   // What a text becomes: the target text of the lowest label code whose text it is.
   QVariant Expected(Reader& reader, const QVariant& value, const QString& target) {
     if (value.isNull()) return value;
