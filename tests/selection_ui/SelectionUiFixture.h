@@ -55,18 +55,12 @@ class SelectionUiTest : public FirebirdTest {
     QFile::remove(user());
     ASSERT_TRUE(QFile::copy(CreateReferenceDatabase(), reference()));
     ASSERT_TRUE(QFile::copy(CreateUserDatabase(), user()));
-    // Each fill runs once per process; later tests copy the file it left.
-    if (!referenceSql.isEmpty())
-      FillOnce(reference(), referenceSql.join(u'\n'), [this] { AppDbTest::Exec(reference(), referenceSql); });
-    ASSERT_FALSE(HasFailure());
-    FillOnce(user(), extraSql.join(u'\n'), [this] {
-      AppDbTest::Exec(user(), {"INSERT INTO COMPANY (CO_ID, CO_LONG_NAME) VALUES (1, 'Firm')",
-                               "INSERT INTO USERS (US_ID, US_NAME, US_DEFAULT_USER) VALUES (1, 'Tester', 1)",
-                               "INSERT INTO PROJECT (PR_ID, US_ID, PR_SHORT_LABEL, PR_LONG_LABEL) VALUES (1, 1, 'P1', 'Tower')",
-                               "INSERT INTO REVISION (RE_ID, PR_ID, RE_SHORT_LABEL, RE_LONG_LABEL) VALUES (1, 1, 'A', 'First')"});
-      if (!extraSql.isEmpty()) AppDbTest::Exec(user(), extraSql);
-    });
-    ASSERT_FALSE(HasFailure());
+    if (!referenceSql.isEmpty()) AppDbTest::Exec(reference(), referenceSql);
+    AppDbTest::Exec(user(), {"INSERT INTO COMPANY (CO_ID, CO_LONG_NAME) VALUES (1, 'Firm')",
+                             "INSERT INTO USERS (US_ID, US_NAME, US_DEFAULT_USER) VALUES (1, 'Tester', 1)",
+                             "INSERT INTO PROJECT (PR_ID, US_ID, PR_SHORT_LABEL, PR_LONG_LABEL) VALUES (1, 1, 'P1', 'Tower')",
+                             "INSERT INTO REVISION (RE_ID, PR_ID, RE_SHORT_LABEL, RE_LONG_LABEL) VALUES (1, 1, 'A', 'First')"});
+    if (!extraSql.isEmpty()) AppDbTest::Exec(user(), extraSql);
     answerer.Default = [this](TMessageForm& d) { d.done(d.Button(mrYes) ? answerYesNo : mrOk); };
     ASSERT_TRUE(StartApplication({}));
     // The language the product lines are offered in (start-up read the settings).
