@@ -28,6 +28,7 @@
 #include "app/ui/uUiServices.h"
 #include "drawings/core/uDataModule_Drawing.h"
 #include "drawings/ui/uForm_Piping_Drawing.h"
+#include "drawings/ui/uForm_Piping_Drawing_Menu.h"
 #include "drawings/ui/uPipingDrawingRules.h"
 #include "platform/data/TDataSource.h"
 #include "platform/data/TField.h"
@@ -145,6 +146,13 @@ void TForm_Lokring_Menu::FormCreate() {
                                                        {RadioButton_Metric, "_Lib_Metric_mm"},
                                                        {RadioButton_Imperial, "_Lib_Imperial_Inch"}};
   for (const auto& [control, key] : captions) FormTexts().Constant(control, QString::fromLatin1(key));
+}
+
+// The technology handed on by NEXT is the current grouping's, also when it changed since the
+// menu opened this page (back from a later step).
+void TForm_Lokring_Menu::EnterBackward() {
+  if (const QString code = TForm_Piping_Drawing_Menu::LinesTechnologyCode(); !code.isEmpty()) SetParam1(code);
+  TForm_Main::EnterBackward();
 }
 
 void TForm_Lokring_Menu::EnterPage() {

@@ -23,6 +23,7 @@ class TForm_Lokring_Menu : public TForm_Main {
   const TPageClass* PageClass() const override { return &Class; }
 
   void FormCreate() override;
+  void EnterBackward() override;
   void EnterPage() override;
   bool Leave(bool forward) override;
   bool Save(bool forward) override;

@@ -47,6 +47,7 @@
 #include "drawings/uDrawingObject.h"
 #include "drawings/uDrawingWheel.h"
 #include "drawings/core/uDrawingTables.h"
+#include "drawings/ui/uForm_Piping_Drawing_Menu.h"
 #include "drawings/ui/uForm_Piping_Drawing_Popups.h"
 #include "drawings/ui/uForm_Technical_Data.h"
 #include "drawings/ui/uPipingCellMenu.h"
@@ -458,6 +459,13 @@ void TForm_Piping_Drawing::MenuZoom(QAction* action) {
 }
 
 // ---- entering and leaving ----
+// Back from a later step, the grouping may no longer be the one whose lines' technology the menu
+// handed over: another one can have been chosen since, and its drawing is the one loaded.
+void TForm_Piping_Drawing::EnterBackward() {
+  if (const QString code = TForm_Piping_Drawing_Menu::LinesTechnologyCode(); !code.isEmpty()) SetParam1(code);
+  TForm_Main::EnterBackward();
+}
+
 void TForm_Piping_Drawing::EnterPage() {
   TechnologyCode = GetParam1().toString();
   MessageShown = false;

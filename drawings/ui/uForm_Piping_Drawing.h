@@ -61,6 +61,7 @@ class TForm_Piping_Drawing : public TForm_Main {
   const TPageClass* PageClass() const override { return &Class; }
 
   void FormCreate() override;
+  void EnterBackward() override;
   void EnterPage() override;
   bool Leave(bool forward) override;
   bool Save(bool forward) override;

@@ -268,7 +268,7 @@ int TForm_Piping_Drawing_Menu::LinesBit() const {
   return DataModule_Reference ? DataModule_Reference->GetTechnologyBit(LinesTechnologyCode()) : 0;
 }
 
-QString TForm_Piping_Drawing_Menu::LinesTechnologyCode() const {
+QString TForm_Piping_Drawing_Menu::LinesTechnologyCode() {
   if (!DataModule_Selection || !DataModule_Selection->MemT_Selection->Active() || DataModule_Selection->MemT_Selection->IsEmpty())
     return QString();
   return DataModule_Selection->MemT_Selection->FieldByName("IS_TECHNOLOGY_CATEGORY")->AsString();

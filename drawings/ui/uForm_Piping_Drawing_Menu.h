@@ -75,7 +75,8 @@ class TForm_Piping_Drawing_Menu : public TForm_Main {
   bool Creating = false;
   // The technology bit of the grouping's lines (the current line of the selection).
   int LinesBit() const;
-  QString LinesTechnologyCode() const;
+  // Its technology category code (empty without a current line).
+  static QString LinesTechnologyCode();
   // TC_MAX_NB_BRANCH of the lines' product line (0 when unknown).
   int LineMainBranches() const;
 

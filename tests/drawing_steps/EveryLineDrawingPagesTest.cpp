@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QMenu>
 #include <QScopeGuard>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -31,6 +32,7 @@
 #include "drawings/electrical/uForm_Electrical_Drawing_1.h"
 #include "drawings/electrical/uForm_Electrical_Drawing_2.h"
 #include "drawings/uDrawingObject.h"
+#include "drawings/ui/uForm_Lokring_Menu.h"
 #include "drawings/ui/uForm_Piping_Drawing.h"
 #include "drawings/ui/uForm_Piping_Drawing_Menu.h"
 #include "drawings/ui/uForm_Piping_Drawing_Popups.h"
@@ -415,6 +417,66 @@ TEST_F(EveryLineDrawingPagesTest, EveryLineLeavesEachDrawingPageAndKeepsWhatWasC
                 qPrintable(w.category), qPrintable(w.pages.join(", ")), w.length, w.pipingUnit, w.controlUnit, w.x, w.y,
                 w.comment ? "shown" : "hidden");
 }
+
+// The piping page lays out the drawing of the grouping it loads, whichever grouping's drawing it
+// showed before: a split system's drawing opened, then another grouping chosen on the menu, its
+// control system reached by the section button and PREVIOUS pressed there; with press-fitted
+// drawings, PREVIOUS once more to the press-fitting options, then NEXT from there.
+class BackToAnotherGroupingTest : public EveryLineDrawingPagesTest, public testing::WithParamInterface<bool> {
+ protected:
+  static int groupOf(const char* category) {
+    int group = kFirstGroup;
+    for (const TLine& l : kLines) {
+      if (QLatin1String(l.category) == QLatin1String(category)) return group;
+      ++group;
+    }
+    return 0;
+  }
+};
+
+TEST_P(BackToAnotherGroupingTest, ThePipingPageDrawsTheGroupingNowChosen) {
+  const bool pressFitted = GetParam();
+  const int split = groupOf("MONO"), cells = groupOf("VRF2PKVL");
+  if (pressFitted)
+    exec({QStringLiteral("UPDATE DRAWING SET DR_USE_LOKRING = 1 WHERE DR_ID IN (%1, %2)").arg(split).arg(cells)});
+  openProject();
+  chooseOnMenu(split);
+  click(Form_Draw->AA_Button_Next);
+  if (pressFitted) {
+    ASSERT_EQ(current(), Form_Lokring_Menu.data());
+    click(Form_Draw->AA_Button_Next);
+  }
+  ASSERT_TRUE(settlePipingPage());
+  ASSERT_TRUE(Form_Piping_Drawing->IsGraphicDrawing());
+  click(Form_Draw->AA_Button_Next);
+  ASSERT_EQ(current(), Form_Electrical_Drawing_2.data());
+  // Back to the menu, through whatever pages this line has.
+  click(Form_Draw->AA_Button_Previous);
+  if (current() == Form_Piping_Drawing.data()) {
+    ASSERT_TRUE(settlePipingPage());
+    click(Form_Draw->AA_Button_Previous);
+  }
+  if (current() == Form_Lokring_Menu.data()) click(Form_Draw->AA_Button_Previous);
+  ASSERT_EQ(current(), Form_Piping_Drawing_Menu.data());
+  chooseOnMenu(cells);
+  click(Form_Draw->AA_Button_Electrical_Drawing);
+  ASSERT_EQ(current(), Form_Electrical_Drawing_2.data());
+  click(Form_Draw->AA_Button_Previous);
+  ASSERT_TRUE(settlePipingPage()) << "PREVIOUS leads to the grouping's piping drawing";
+  if (pressFitted) {
+    click(Form_Draw->AA_Button_Previous);
+    ASSERT_EQ(current(), Form_Lokring_Menu.data());
+    click(Form_Draw->AA_Button_Next);
+    ASSERT_TRUE(settlePipingPage()) << "NEXT leads to the grouping's piping drawing";
+  }
+  TForm_Piping_Drawing* page = Form_Piping_Drawing;
+  EXPECT_FALSE(page->IsGraphicDrawing()) << page->TechnologyCode.toStdString();
+  EXPECT_TRUE(page->ScrollBox_Drawing->isVisible()) << "the cell sheet is shown";
+  EXPECT_FALSE(page->ScrollBox_Drawing_Multi->isVisible());
+  EXPECT_NE(firstOfKind(page->Drawing->Document(), ikIndoorUnit, true), 0) << "the units are on the sheet";
+}
+
+INSTANTIATE_TEST_SUITE_P(BrazedOrPressFitted, BackToAnotherGroupingTest, testing::Bool());
 
 }  // namespace
 }  // namespace qvtest
