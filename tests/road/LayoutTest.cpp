@@ -229,7 +229,9 @@ TEST_F(LayoutTest, EveryDialogAndPopupShowsItsTextsWholeInEachLanguage) {
   // A modal dialog opened by the program's own action, checked while it shows and cancelled.
   const auto whileModal = [](const QString& name, const std::function<void()>& open, QStringList& faults) {
     bool seen = false;
-    QTimer::singleShot(0, [&] {
+    // Goes with this scope: a timer no dialog's loop ran (nothing opened) must not run in a later one.
+    QObject thisOpening;
+    QTimer::singleShot(0, &thisOpening, [&] {
       auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
       if (!dialog) return;
       seen = true;
@@ -612,7 +614,9 @@ TEST_F(LayoutTest, TheKeyboardWalksEveryWindow) {
     answerer.Default = nullptr;
     for (const auto& [name, open] : modals) {
       bool seen = false;
-      QTimer::singleShot(0, [&, name = QString::fromLatin1(name)] {
+      // Goes with this scope: a timer no dialog's loop ran (nothing opened) must not run in a later one.
+      QObject thisOpening;
+      QTimer::singleShot(0, &thisOpening, [&, name = QString::fromLatin1(name)] {
         auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
         if (!dialog) return;
         seen = true;
@@ -631,7 +635,9 @@ TEST_F(LayoutTest, TheKeyboardWalksEveryWindow) {
     for (const auto& [name, open] : modals) {
       if (QLatin1String(name) == QLatin1String("TMessageForm")) continue;
       const DialogSession session = [&open](const std::function<void(QDialog*)>& act) {
-        QTimer::singleShot(0, [&] {
+        // Goes with this scope: a timer no dialog's loop ran (nothing opened) must not run in a later one.
+        QObject thisOpening;
+        QTimer::singleShot(0, &thisOpening, [&] {
           const QPointer<QDialog> dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
           if (!dialog) return;
           (void)TakeKeyboard(dialog);
@@ -825,7 +831,9 @@ TEST_F(LayoutTest, TheKeyboardChoosesWhatTheMouseChooses) {
       {"TForm_Language", [] { Form_Welcome->ChooseLanguageClick(); }},
   };
   for (const auto& [name, open] : modals) {
-    QTimer::singleShot(0, [&, name = QString::fromLatin1(name)] {
+    // Goes with this scope: a timer no dialog's loop ran (nothing opened) must not run in a later one.
+    QObject thisOpening;
+    QTimer::singleShot(0, &thisOpening, [&, name = QString::fromLatin1(name)] {
       const QPointer<QDialog> dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
       if (!dialog) return;
       ++windows;
@@ -905,7 +913,9 @@ TEST_F(LayoutTest, NoHintStaysOverADialog) {
   answerer.Default = nullptr;
   for (const auto& [name, open] : modals) {
     ShowHintsOnThePage();
-    QTimer::singleShot(0, [&, name = QString::fromLatin1(name)] {
+    // Goes with this scope: a timer no dialog's loop ran (nothing opened) must not run in a later one.
+    QObject thisOpening;
+    QTimer::singleShot(0, &thisOpening, [&, name = QString::fromLatin1(name)] {
       const QPointer<QDialog> dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
       if (!dialog) return;
       ++dialogs;
@@ -1038,7 +1048,9 @@ TEST_F(LayoutTest, TheWheelScrollsEveryView) {
       {"TForm_Language", [] { Form_Welcome->ChooseLanguageClick(); }},
   };
   for (const auto& [name, open] : modals) {
-    QTimer::singleShot(0, [&, name = QString::fromLatin1(name)] {
+    // Goes with this scope: a timer no dialog's loop ran (nothing opened) must not run in a later one.
+    QObject thisOpening;
+    QTimer::singleShot(0, &thisOpening, [&, name = QString::fromLatin1(name)] {
       auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
       if (!dialog) return;
       ++windows;
