@@ -229,9 +229,7 @@ TEST_F(LayoutTest, EveryDialogAndPopupShowsItsTextsWholeInEachLanguage) {
   // A modal dialog opened by the program's own action, checked while it shows and cancelled.
   const auto whileModal = [](const QString& name, const std::function<void()>& open, QStringList& faults) {
     bool seen = false;
-    // Goes with this scope: a timer no dialog's loop ran (nothing opened) must not run in a later one.
-    QObject thisOpening;
-    QTimer::singleShot(0, &thisOpening, [&] {
+    QTimer::singleShot(0, [&] {
       auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
       if (!dialog) return;
       seen = true;
@@ -363,6 +361,7 @@ QStringList KeyboardWalkFaults(QWidget* window, const QString& name, bool forwar
   if (controls.isEmpty()) return faults;
   QWindow* handle = window->windowHandle();
   if (!handle) return {name + ": no window"};
+  const QPointer<QWidget> alive = window;
   if (!TakeKeyboard(window)) {
     faults << name + QStringLiteral(": the window does not get the keyboard");
     QApplication::setActiveWindow(window);
@@ -399,7 +398,12 @@ QStringList KeyboardWalkFaults(QWidget* window, const QString& name, bool forwar
     const bool multiLine = (plain && !plain->isReadOnly() && !plain->tabChangesFocus()) || (rich && !rich->isReadOnly() && !rich->tabChangesFocus());
     const bool keepsTab = grid || multiLine;
     const Qt::KeyboardModifiers modifiers = (keepsTab ? Qt::ControlModifier : Qt::NoModifier) | (forward ? Qt::NoModifier : Qt::ShiftModifier);
-    QTest::keyClick(handle, forward || keepsTab ? Qt::Key_Tab : Qt::Key_Backtab, modifiers);
+    // A window may close and free itself on the key: its release then goes nowhere, and the walk ends.
+    const Qt::Key key = forward || keepsTab ? Qt::Key_Tab : Qt::Key_Backtab;
+    const QPointer<QWindow> target = handle;
+    QTest::keyPress(handle, key, modifiers);
+    if (target) QTest::keyRelease(handle, key, modifiers);
+    if (!target || !alive) return faults;
     if (keepsTab) {
       QWidget* after = QApplication::focusWidget();
       if (after && ControlOf(after, window) == control && controls.size() > 1) {
@@ -601,7 +605,9 @@ TEST_F(LayoutTest, TheKeyboardWalksEveryWindow) {
       if (window->windowFlags() & Qt::WindowDoesNotAcceptFocus) return;
       ++windows;
       controls += int(TabControls(window).size());
-      for (const bool forward : {true, false}) faults << KeyboardWalkFaults(window, name, forward, reached);
+      const QPointer<QWidget> alive = window;
+      for (const bool forward : {true, false})
+        if (alive) faults << KeyboardWalkFaults(window, name, forward, reached);
     };
     // The dialogs the program opens by its own action, walked while they show, then cancelled
     // with Escape.
@@ -614,15 +620,14 @@ TEST_F(LayoutTest, TheKeyboardWalksEveryWindow) {
     answerer.Default = nullptr;
     for (const auto& [name, open] : modals) {
       bool seen = false;
-      // Goes with this scope: a timer no dialog's loop ran (nothing opened) must not run in a later one.
-      QObject thisOpening;
-      QTimer::singleShot(0, &thisOpening, [&, name = QString::fromLatin1(name)] {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      QTimer::singleShot(0, [&, name = QString::fromLatin1(name)] {
+        // Escape may close the dialog and free it (a form that frees itself) before the check.
+        const QPointer<QDialog> dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
         if (!dialog) return;
         seen = true;
         walk(dialog, name);
         QTest::keyClick(dialog->windowHandle(), Qt::Key_Escape);
-        if (dialog->isVisible()) {
+        if (dialog && dialog->isVisible()) {
           faults << name + QStringLiteral(": Escape leaves it open");
           dialog->reject();
         }
@@ -635,9 +640,7 @@ TEST_F(LayoutTest, TheKeyboardWalksEveryWindow) {
     for (const auto& [name, open] : modals) {
       if (QLatin1String(name) == QLatin1String("TMessageForm")) continue;
       const DialogSession session = [&open](const std::function<void(QDialog*)>& act) {
-        // Goes with this scope: a timer no dialog's loop ran (nothing opened) must not run in a later one.
-        QObject thisOpening;
-        QTimer::singleShot(0, &thisOpening, [&] {
+        QTimer::singleShot(0, [&] {
           const QPointer<QDialog> dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
           if (!dialog) return;
           (void)TakeKeyboard(dialog);
@@ -831,9 +834,7 @@ TEST_F(LayoutTest, TheKeyboardChoosesWhatTheMouseChooses) {
       {"TForm_Language", [] { Form_Welcome->ChooseLanguageClick(); }},
   };
   for (const auto& [name, open] : modals) {
-    // Goes with this scope: a timer no dialog's loop ran (nothing opened) must not run in a later one.
-    QObject thisOpening;
-    QTimer::singleShot(0, &thisOpening, [&, name = QString::fromLatin1(name)] {
+    QTimer::singleShot(0, [&, name = QString::fromLatin1(name)] {
       const QPointer<QDialog> dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
       if (!dialog) return;
       ++windows;
@@ -913,9 +914,7 @@ TEST_F(LayoutTest, NoHintStaysOverADialog) {
   answerer.Default = nullptr;
   for (const auto& [name, open] : modals) {
     ShowHintsOnThePage();
-    // Goes with this scope: a timer no dialog's loop ran (nothing opened) must not run in a later one.
-    QObject thisOpening;
-    QTimer::singleShot(0, &thisOpening, [&, name = QString::fromLatin1(name)] {
+    QTimer::singleShot(0, [&, name = QString::fromLatin1(name)] {
       const QPointer<QDialog> dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
       if (!dialog) return;
       ++dialogs;
@@ -1048,9 +1047,7 @@ TEST_F(LayoutTest, TheWheelScrollsEveryView) {
       {"TForm_Language", [] { Form_Welcome->ChooseLanguageClick(); }},
   };
   for (const auto& [name, open] : modals) {
-    // Goes with this scope: a timer no dialog's loop ran (nothing opened) must not run in a later one.
-    QObject thisOpening;
-    QTimer::singleShot(0, &thisOpening, [&, name = QString::fromLatin1(name)] {
+    QTimer::singleShot(0, [&, name = QString::fromLatin1(name)] {
       auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
       if (!dialog) return;
       ++windows;
