@@ -155,16 +155,21 @@ function(_qv_guard_includes name folder)
   _qv_guard_compiles(${name} ${folder})
 endfunction()
 
-# qv_library(name SOURCES ... [DEPS ...] [PRIVATE_DEPS ...])
-# One static library of a subsystem folder. DEPS are PUBLIC: the library's public headers use
+# qv_library(name [MODULE] SOURCES ... [DEPS ...] [PRIVATE_DEPS ...])
+# One static library of a subsystem folder (MODULE: a library loaded at run time instead, never
+# linked; the same checks hold). DEPS are PUBLIC: the library's public headers use
 # them, so its users get them too. PRIVATE_DEPS are used by its sources only. Users include the
 # library's headers from the tree's root ("platform/ibx/IBSQL.h") and see only the headers of
 # the libraries they link (_qv_export_headers, with QV_OWN_HEADERS_ONLY). The support libraries of tests/ and bench/ see
 # the whole tree, as the tests do.
 function(qv_library name)
-  cmake_parse_arguments(PARSE_ARGV 1 _A "" "" "SOURCES;DEPS;PRIVATE_DEPS")
+  cmake_parse_arguments(PARSE_ARGV 1 _A "MODULE" "" "SOURCES;DEPS;PRIVATE_DEPS")
   _qv_check_arguments(qv_library ${name})
-  add_library(${name} STATIC ${_A_SOURCES})
+  if(_A_MODULE)
+    add_library(${name} MODULE ${_A_SOURCES})
+  else()
+    add_library(${name} STATIC ${_A_SOURCES})
+  endif()
   file(RELATIVE_PATH _qv_folder ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   if(QV_OWN_HEADERS_ONLY AND NOT _qv_folder MATCHES "^(tests|bench)(/|$)")
     _qv_export_headers(${name})

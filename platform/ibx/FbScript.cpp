@@ -3,11 +3,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryFile>
 
 #include <cerrno>
 
 #include <sys/statvfs.h>
+
+#include "platform/ibx/IcuSearch.h"
 
 namespace ibx {
 
@@ -21,6 +24,20 @@ QByteArray quoted(const QString& text) {
   return "'" + t.toUtf8() + "'";
 }
 
+// isql's environment: ours, and, as isql has no Qt to tell it, the installed ICU with the module
+// that makes its engine take that ICU at once instead of searching the library path for some 470
+// other versions, a fifth of a second or more of every isql run (IcuShortcutModule.cpp).
+QProcessEnvironment isqlEnvironment() {
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  const QString icu = QString::fromStdString(LoadedIcuVersion());
+  const QString shortcut = QStringLiteral(QV_ICU_SHORTCUT);
+  if (icu.isEmpty() || !QFileInfo(shortcut).isFile()) return environment;
+  environment.insert(QStringLiteral("QV_ICU_VERSION"), icu);
+  const QString preload = environment.value(QStringLiteral("LD_PRELOAD"));
+  environment.insert(QStringLiteral("LD_PRELOAD"), preload.isEmpty() ? shortcut : shortcut + u':' + preload);
+  return environment;
+}
+
 bool runIsql(const QStringList& args, const QByteArray& sql, QString* error) {
   QTemporaryFile script;
   if (!script.open() || script.write(sql) != sql.size() || !script.flush()) {
@@ -29,6 +46,7 @@ bool runIsql(const QStringList& args, const QByteArray& sql, QString* error) {
   }
   QProcess isql;
   isql.setProcessChannelMode(QProcess::MergedChannels);
+  isql.setProcessEnvironment(isqlEnvironment());
   QStringList all = {QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("-ch"), QStringLiteral("UTF8"),
                      QStringLiteral("-i"), script.fileName()};
   all += args;

@@ -4,7 +4,7 @@
 // path, about half of the engine's whole attach. Firebird 3 has no setting for that version
 // (fbintl.conf's icu_versions names the collations' ICU only), so a process that runs the engine
 // answers a request for another ICU version than the installed one itself, at once, in its own
-// dlopen (the program: FbClient.cpp; the test servers: tests/support/IcuPreload.cpp).
+// dlopen (the program: FbClient.cpp; the isql it starts and the test servers: IcuShortcutModule.cpp).
 //
 // That dlopen must not change how any other library is found: the C library finds a library
 // through the RUNPATH and $ORIGIN of the object that called dlopen, which it reads from the return

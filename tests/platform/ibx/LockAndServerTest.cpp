@@ -2,11 +2,15 @@
 // open project, held by another process, embedded and served.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QProcess>
 
 #include <functional>
+#include <utility>
 
+#include "platform/ibx/FbScript.h"
 #include "platform/ibx/IBDatabase.h"
 #include "platform/ibx/IBError.h"
 #include "platform/ibx/IBQuery.h"
@@ -163,6 +167,37 @@ TEST_F(EmbeddedLockTest, EngineFindsIcuWithoutSearchingOtherVersions) {
   EXPECT_EQ(run.firstLine, QStringLiteral("LOCKED 1"));
   EXPECT_LE(run.errors.count(QStringLiteral("find library=libicuuc.so.")), 1);
   EXPECT_LE(run.errors.count(QStringLiteral("find library=libicui18n.so.")), 1);
+}
+
+// The isql the program runs to make and check databases (FbScript.cpp) has no Qt: told the
+// installed ICU, its engine takes it without searching the library path for every other version
+// (some 470 names, a fifth of a second or more of every run). Whatever the loader searches for
+// is counted, for isql alone, through its own report.
+TEST_F(EmbeddedLockTest, TheProgramsIsqlFindsIcuWithoutSearchingOtherVersions) {
+  const QString path = CreateDatabaseFromSql("ISQLICU.FDB", "");
+  ASSERT_FALSE(HasFailure());
+  QTemporaryDir reports;
+  ASSERT_TRUE(reports.isValid());
+  const QByteArray keptDebug = qgetenv("LD_DEBUG"), keptOutput = qgetenv("LD_DEBUG_OUTPUT");
+  qputenv("LD_DEBUG", "libs");
+  qputenv("LD_DEBUG_OUTPUT", QFile::encodeName(reports.filePath(QStringLiteral("loader"))));
+  QString error;
+  const bool ran = ibx::RunScript(path, "SELECT COUNT(*) FROM RDB$DATABASE;", &error);
+  for (const auto& [variable, kept] : {std::pair{"LD_DEBUG", keptDebug}, std::pair{"LD_DEBUG_OUTPUT", keptOutput}}) {
+    if (kept.isNull())
+      qunsetenv(variable);
+    else
+      qputenv(variable, kept);
+  }
+  ASSERT_TRUE(ran) << error.toStdString();
+  const QStringList files = QDir(reports.path()).entryList(QDir::Files);
+  ASSERT_EQ(files.size(), 1) << "one isql, one report";
+  QFile report(reports.filePath(files.value(0)));
+  ASSERT_TRUE(report.open(QIODevice::ReadOnly));
+  const QString searches = QString::fromUtf8(report.readAll());
+  EXPECT_GE(searches.count(QStringLiteral("find library=libicuuc.so.")), 1) << "isql loaded no ICU at all";
+  EXPECT_LE(searches.count(QStringLiteral("find library=libicuuc.so.")), 2);
+  EXPECT_LE(searches.count(QStringLiteral("find library=libicui18n.so.")), 2);
 }
 
 // Another ICU loaded before the installed one (a library of that name preloaded): the engine is

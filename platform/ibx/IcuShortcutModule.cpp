@@ -1,6 +1,7 @@
-// Loaded into the Firebird servers and tools the tests start (LD_PRELOAD, FirebirdServer.cpp): cuts
-// the engine's search for ICU short as the program does (platform/ibx/IcuSearch.h). A server has
-// no Qt, so the test tells it the installed version (QV_ICU_VERSION); without it nothing changes.
+// Loaded (LD_PRELOAD) into the Firebird tools and servers started beside the program: isql when
+// it makes or checks a database (FbScript.cpp), the tests' servers. It cuts the engine's search
+// for ICU short as the program's own dlopen does (IcuSearch.h). A tool has no Qt, so whoever
+// starts it tells it the installed version (QV_ICU_VERSION); without it nothing changes.
 #include <cstdlib>
 #include <string>
 
