@@ -276,7 +276,9 @@ TEST_F(DialogsTest, EscapeInAnyFieldEndsTheDialogAsCancelDoes) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.control);
     bool shown = false, closed = false;
-    QTimer::singleShot(0, [&] {
+    // Dies with this case: a timer no dialog's loop ran must not run in the next case's dialog.
+    QObject thisCase;
+    QTimer::singleShot(0, &thisCase, [&] {
       auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
       if (!dialog) return;
       shown = true;
@@ -290,11 +292,13 @@ TEST_F(DialogsTest, EscapeInAnyFieldEndsTheDialogAsCancelDoes) {
   // A typed change: the first Escape restores the name, the next one cancels; nothing is stored.
   const QString name = Read("SELECT CO_LONG_NAME FROM COMPANY").toString();
   bool restored = false, closed = false;
-  WhenDialog<TForm_Edit_Company>([&](TForm_Edit_Company* dialog) {
+  WhenDialog<TForm_Edit_Company>([&](TForm_Edit_Company* shown) {
+    // A first Escape that closed the dialog would free it.
+    const QPointer<TForm_Edit_Company> dialog = shown;
     Type(dialog->AA_DBEdit_Company, "Other firm");
     qvtest::UserKey(dialog->AA_DBEdit_Company, Qt::Key_Escape);
-    restored = dialog->isVisible() && dialog->AA_DBEdit_Company->text() == name;
-    closed = escapeCloses(dialog, dialog->AA_DBEdit_Company);
+    restored = dialog && dialog->isVisible() && dialog->AA_DBEdit_Company->text() == name;
+    if (dialog) closed = escapeCloses(dialog, dialog->AA_DBEdit_Company);
   });
   Click(Form_Welcome->AA_Button_EditCompany);
   EXPECT_TRUE(restored);

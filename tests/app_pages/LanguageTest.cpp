@@ -80,9 +80,11 @@ TEST_F(LanguageTest, TheListOpensOnTheLanguageInUse) {
 TEST_F(LanguageTest, FrenchWithItsReferenceDataAfterTheQuestionAndWithProgress) {
   bool progressShown = false;
   QString progressText;
+  // Dies with the test: a look the change never let through must not run after the test.
+  QObject thisTest;
   answerer.Sequence = {[&](TMessageForm& question) {
     // Once the question is answered the change runs and lets messages through.
-    QTimer::singleShot(0, [&] {
+    QTimer::singleShot(0, &thisTest, [&] {
       progressShown = Form_Welcome->JvProgressDialog_Translation->isVisible();
       progressText = Form_Welcome->JvProgressDialog_Translation->labelText();
     });

@@ -25,6 +25,7 @@
 #include "platform/ibx/IBError.h"
 #include "tests/support/ShippedLanguages.h"
 #include "tests/support/TestManager.h"
+#include "tests/support/UserGestures.h"
 #include "app/ui/uMessageDialog.h"
 #include "app/ui/uMessage_Manager.h"
 #include "app/ui/uUiServices.h"
@@ -281,6 +282,17 @@ TEST(About, ShowsVersionAndClosesOnKey) {
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_FALSE(about);
   UiServices().DisplayVersion = nullptr;
+}
+
+// Any key closes the box, Shift alone too: Shift+Tab closes it on its Shift, and the box, freed
+// once that stroke is handled, gets none of the strokes after it (the test's keys go stroke by
+// stroke, as the keyboard sends them).
+TEST(About, ShiftAloneClosesTheBoxAndNoLaterStrokeReachesIt) {
+  QPointer<TForm_About> about = new TForm_About;
+  about->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(about));
+  EXPECT_FALSE(qvtest::WindowKeyStrokes(about->windowHandle(), Qt::Key_Backtab, Qt::ShiftModifier));
+  EXPECT_FALSE(about);
 }
 
 TEST(About, TheLinksOpenTheirAddressesAndLeaveTheBoxOpen) {

@@ -3,11 +3,14 @@
 // ceiling (nobody answers it, or its answer does not close it: a message box the walk does not
 // know, a file dialog that refuses the typed name) is closed with every dialog under it, and the
 // test fails naming it, its title and its text, instead of waiting in its event loop for ever.
+// An answer that runs is never cut short, however long a busy machine makes it: each key or click
+// that reaches the dialog starts its count again.
 //   qvtest::DialogGuard dialogs;            // for the whole walk
 //   dialogs.Step = "commission";            // named in the failure
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
@@ -22,11 +25,13 @@ class DialogGuard {
   // Generous: a book is printed while its dialog stays open, on a machine that may be busy.
   static constexpr int kCeilingMs = 120000;
 
-  explicit DialogGuard(int ceilingMs = kCeilingMs) : CeilingMs(ceilingMs) {
+  explicit DialogGuard(int ceilingMs = kCeilingMs) : CeilingMs(ceilingMs), input_(this) {
     timer_.setInterval(100);
     QObject::connect(&timer_, &QTimer::timeout, [this] { tick(); });
     timer_.start();
+    QCoreApplication::instance()->installEventFilter(&input_);
   }
+  ~DialogGuard() { QCoreApplication::instance()->removeEventFilter(&input_); }
   DialogGuard(const DialogGuard&) = delete;
   DialogGuard& operator=(const DialogGuard&) = delete;
 
@@ -49,6 +54,31 @@ class DialogGuard {
     if (QWidget* popup = QApplication::activePopupWidget()) return popup;
     return QApplication::activeModalWidget();
   }
+
+  // Sees the keys and clicks that reach the dialog watched: someone answers it.
+  class Input : public QObject {
+   public:
+    explicit Input(DialogGuard* guard) : guard_(guard) {}
+    bool eventFilter(QObject* receiver, QEvent* event) override {
+      switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+          if (auto* w = qobject_cast<QWidget*>(receiver); w && guard_->watched_ && w->window() == guard_->watched_)
+            guard_->since_.restart();
+          break;
+        default:
+          break;
+      }
+      return false;
+    }
+
+   private:
+    DialogGuard* guard_;
+  };
 
   void tick() {
     QWidget* w = top();
@@ -74,7 +104,8 @@ class DialogGuard {
 
   QTimer timer_;
   QPointer<QWidget> watched_;
-  QElapsedTimer since_;
+  QElapsedTimer since_;  // since the dialog became the top one, or since its last key or click
+  Input input_;
 };
 
 }  // namespace qvtest

@@ -1,6 +1,9 @@
 // A dialog the walk leaves open ends in a failure that names it, never in a wait without end.
 #include <QDialog>
+#include <QElapsedTimer>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest-spi.h>
@@ -51,6 +54,26 @@ TEST(DialogGuard, DialogsAnsweredInTimePass) {
     EXPECT_EQ(dialog.exec(), QDialog::Accepted);
   }
   EXPECT_TRUE(guard.Closed.isEmpty());
+}
+
+// An answer that takes longer than the ceiling, key after key (on a busy machine), is left to
+// finish; only a dialog that nothing reaches for the whole ceiling is closed.
+TEST(DialogGuard, ASlowAnswerIsLeftToFinish) {
+  qvtest::DialogGuard guard(kCeilingMs);
+  QDialog dialog;
+  auto* edit = new QLineEdit(&dialog);
+  QTimer::singleShot(0, &dialog, [&] {
+    QElapsedTimer answering;
+    answering.start();
+    while (answering.elapsed() < 3 * kCeilingMs) {
+      QTest::keyClick(edit, Qt::Key_A);
+      QTest::qWait(kCeilingMs / 3);
+    }
+    dialog.accept();
+  });
+  EXPECT_EQ(dialog.exec(), QDialog::Accepted);
+  EXPECT_TRUE(guard.Closed.isEmpty()) << guard.Closed.join(u',').toStdString();
+  EXPECT_GE(edit->text().size(), 3);
 }
 
 }  // namespace

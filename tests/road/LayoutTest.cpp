@@ -90,6 +90,7 @@
 #include "tests/road/PageLayout.h"
 #include "tests/road/ProgramWindows.h"
 #include "tests/support/PageTimers.h"
+#include "tests/support/UserGestures.h"
 #include "tests/support/Waits.h"
 #include "tests/support/WindowActivation.h"
 #include "tests/road/PageTexts.h"
@@ -229,7 +230,10 @@ TEST_F(LayoutTest, EveryDialogAndPopupShowsItsTextsWholeInEachLanguage) {
   // A modal dialog opened by the program's own action, checked while it shows and cancelled.
   const auto whileModal = [](const QString& name, const std::function<void()>& open, QStringList& faults) {
     bool seen = false;
-    QTimer::singleShot(0, [&] {
+    // Dies with this step: a timer no dialog's loop ran (nothing opened) must not run later, with
+    // what the step held gone.
+    QObject thisStep;
+    QTimer::singleShot(0, &thisStep, [&] {
       auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
       if (!dialog) return;
       seen = true;
@@ -398,12 +402,10 @@ QStringList KeyboardWalkFaults(QWidget* window, const QString& name, bool forwar
     const bool multiLine = (plain && !plain->isReadOnly() && !plain->tabChangesFocus()) || (rich && !rich->isReadOnly() && !rich->tabChangesFocus());
     const bool keepsTab = grid || multiLine;
     const Qt::KeyboardModifiers modifiers = (keepsTab ? Qt::ControlModifier : Qt::NoModifier) | (forward ? Qt::NoModifier : Qt::ShiftModifier);
-    // A window may close and free itself on the key: its release then goes nowhere, and the walk ends.
-    const Qt::Key key = forward || keepsTab ? Qt::Key_Tab : Qt::Key_Backtab;
-    const QPointer<QWindow> target = handle;
-    QTest::keyPress(handle, key, modifiers);
-    if (target) QTest::keyRelease(handle, key, modifiers);
-    if (!target || !alive) return faults;
+    // A window that closes and frees itself on a stroke (the about box on Shift, before its Tab)
+    // gets no more of them, and the walk of it ends.
+    if (!qvtest::WindowKeyStrokes(handle, forward || keepsTab ? Qt::Key_Tab : Qt::Key_Backtab, modifiers) || !alive)
+      return faults;
     if (keepsTab) {
       QWidget* after = QApplication::focusWidget();
       if (after && ControlOf(after, window) == control && controls.size() > 1) {
@@ -620,13 +622,16 @@ TEST_F(LayoutTest, TheKeyboardWalksEveryWindow) {
     answerer.Default = nullptr;
     for (const auto& [name, open] : modals) {
       bool seen = false;
-      QTimer::singleShot(0, [&, name = QString::fromLatin1(name)] {
+      // Dies with this step: a timer no dialog's loop ran (nothing opened) must not run later, with
+      // what the step held gone.
+      QObject thisStep;
+      QTimer::singleShot(0, &thisStep, [&, name = QString::fromLatin1(name)] {
         // Escape may close the dialog and free it (a form that frees itself) before the check.
         const QPointer<QDialog> dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
         if (!dialog) return;
         seen = true;
         walk(dialog, name);
-        QTest::keyClick(dialog->windowHandle(), Qt::Key_Escape);
+        if (dialog) qvtest::WindowKeyStrokes(dialog->windowHandle(), Qt::Key_Escape);
         if (dialog && dialog->isVisible()) {
           faults << name + QStringLiteral(": Escape leaves it open");
           dialog->reject();
@@ -640,7 +645,10 @@ TEST_F(LayoutTest, TheKeyboardWalksEveryWindow) {
     for (const auto& [name, open] : modals) {
       if (QLatin1String(name) == QLatin1String("TMessageForm")) continue;
       const DialogSession session = [&open](const std::function<void(QDialog*)>& act) {
-        QTimer::singleShot(0, [&] {
+        // Dies with this step: a timer no dialog's loop ran (nothing opened) must not run later, with
+        // what the step held gone.
+        QObject thisStep;
+        QTimer::singleShot(0, &thisStep, [&] {
           const QPointer<QDialog> dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
           if (!dialog) return;
           (void)TakeKeyboard(dialog);
@@ -768,7 +776,7 @@ QStringList KeyboardChoiceFaults(QWidget* window, const QString& name, int& trie
     }
     // A drop-down list chooses once opened: Alt+Down, Down, Enter.
     if (control && ChoiceOf(control) == before && !box) {
-      QTest::keyClick(window->windowHandle(), Qt::Key_Down, Qt::AltModifier);
+      qvtest::WindowKeyStrokes(window->windowHandle(), Qt::Key_Down, Qt::AltModifier);
       qvtest::Flush();
       qvtest::AwaitPopupKeyboard();  // the hand's keys come once the list has the keyboard
       QWindow* list = QApplication::activePopupWidget() ? QApplication::activePopupWidget()->windowHandle() : window->windowHandle();
@@ -834,7 +842,10 @@ TEST_F(LayoutTest, TheKeyboardChoosesWhatTheMouseChooses) {
       {"TForm_Language", [] { Form_Welcome->ChooseLanguageClick(); }},
   };
   for (const auto& [name, open] : modals) {
-    QTimer::singleShot(0, [&, name = QString::fromLatin1(name)] {
+    // Dies with this step: a timer no dialog's loop ran (nothing opened) must not run later, with
+    // what the step held gone.
+    QObject thisStep;
+    QTimer::singleShot(0, &thisStep, [&, name = QString::fromLatin1(name)] {
       const QPointer<QDialog> dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
       if (!dialog) return;
       ++windows;
@@ -914,7 +925,10 @@ TEST_F(LayoutTest, NoHintStaysOverADialog) {
   answerer.Default = nullptr;
   for (const auto& [name, open] : modals) {
     ShowHintsOnThePage();
-    QTimer::singleShot(0, [&, name = QString::fromLatin1(name)] {
+    // Dies with this step: a timer no dialog's loop ran (nothing opened) must not run later, with
+    // what the step held gone.
+    QObject thisStep;
+    QTimer::singleShot(0, &thisStep, [&, name = QString::fromLatin1(name)] {
       const QPointer<QDialog> dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
       if (!dialog) return;
       ++dialogs;
@@ -1047,7 +1061,10 @@ TEST_F(LayoutTest, TheWheelScrollsEveryView) {
       {"TForm_Language", [] { Form_Welcome->ChooseLanguageClick(); }},
   };
   for (const auto& [name, open] : modals) {
-    QTimer::singleShot(0, [&, name = QString::fromLatin1(name)] {
+    // Dies with this step: a timer no dialog's loop ran (nothing opened) must not run later, with
+    // what the step held gone.
+    QObject thisStep;
+    QTimer::singleShot(0, &thisStep, [&, name = QString::fromLatin1(name)] {
       auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
       if (!dialog) return;
       ++windows;

@@ -5,10 +5,14 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QProcess>
 #include <QTest>
 #include <QWidget>
 #include <QWindow>
+
+#include <iterator>
+#include <utility>
 
 #include "tests/support/WindowActivation.h"
 
@@ -75,13 +79,44 @@ inline void UserKey(QWidget* focus, Qt::Key key, Qt::KeyboardModifiers modifiers
   AwaitPopupKeyboard();
 }
 
+// A key with the keys held, through the window, stroke by stroke as the keyboard sends them: the
+// held keys down, the key down and up, the held keys up, each handled before the next. A window
+// that closes and frees itself on a stroke (any key closes the about box, Shift alone too) gets
+// none of the later strokes; QTest's key click would send them to the window it was given, freed
+// by then (its deferred deletion runs between two strokes). False when the window went.
+inline bool WindowKeyStrokes(QWindow* window, Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+  static constexpr std::pair<Qt::KeyboardModifier, Qt::Key> kHeld[] = {
+      {Qt::ShiftModifier, Qt::Key_Shift}, {Qt::ControlModifier, Qt::Key_Control}, {Qt::AltModifier, Qt::Key_Alt}, {Qt::MetaModifier, Qt::Key_Meta}};
+  const QPointer<QWindow> target = window;
+  const auto stroke = [&target](bool press, Qt::Key code, Qt::KeyboardModifiers held, const QString& text) {
+    if (!target) return false;
+    QTest::simulateEvent(target.data(), press, code, held, text, false);
+    return true;
+  };
+  Qt::KeyboardModifiers held;
+  for (const auto& [modifier, code] : kHeld) {
+    if (!(modifiers & modifier)) continue;
+    if (!stroke(true, code, held, {})) return false;
+    held |= modifier;
+  }
+  const char ascii = QTest::keyToAscii(key);
+  const QString text = ascii ? QString(QChar::fromLatin1(ascii)) : QString();
+  if (!stroke(true, key, modifiers, text) || !stroke(false, key, modifiers, text)) return false;
+  for (auto it = std::rbegin(kHeld); it != std::rend(kHeld); ++it) {
+    if (!(modifiers & it->first)) continue;
+    if (!stroke(false, it->second, held, {})) return false;
+    held &= ~it->first;
+  }
+  return bool(target);
+}
+
 // A key with the keys held, pressed in the widget's window: the window hands it to the widget
 // with the focus (given to `focus` first when it is set), as the keyboard does. A list it opens
 // has the keyboard once this returns.
 inline void UserWindowKey(QWidget* widget, Qt::Key key, Qt::KeyboardModifiers modifiers = {}, QWidget* focus = nullptr) {
   QWindow* window = GestureWindow(widget);
   if (focus) focus->setFocus(Qt::OtherFocusReason);
-  QTest::keyClick(window, key, modifiers);
+  (void)WindowKeyStrokes(window, key, modifiers);
   AwaitPopupKeyboard();
 }
 

@@ -234,7 +234,9 @@ TEST_F(ReportPdf, PdfThroughThePrintDialogPresetToPdf) {
     r.PrinterSetup.DocumentName = QStringLiteral("Dialog book");
     r.PDFSettings.OutputFile = File(accept ? QStringLiteral("dialog.pdf") : QStringLiteral("cancelled.pdf"));
     bool sawPdf = false;
-    QTimer::singleShot(0, [&] {
+    // Dies with this pass: a timer no print dialog ran must not run later with the report gone.
+    QObject thisPass;
+    QTimer::singleShot(0, &thisPass, [&] {
       auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
       ASSERT_NE(dialog, nullptr);
       sawPdf = dialog->printer()->outputFormat() == QPrinter::PdfFormat &&

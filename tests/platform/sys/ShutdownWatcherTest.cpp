@@ -98,18 +98,19 @@ TEST(ShutdownWatcher, RunningWorkDelaysTheCloseUntilItEndsOrTheWaitRunsOut) {
     // Nested work: the close waits for the outer end.
     watcher.BeginWork();
     watcher.BeginWork();
-    QTimer::singleShot(100, [&] { watcher.EndWork(); });
+    // The timers go with the row's watcher: one the row's loop did not run never runs on a later row.
+    QTimer::singleShot(100, &watcher, [&] { watcher.EndWork(); });
     QElapsedTimer clock;
     qint64 askedAfter = -1;
     QObject::connect(&watcher, &TShutdownWatcher::closeRequested, [&] {
       askedAfter = clock.elapsed();
       QCoreApplication::exit(0);
     });
-    QTimer::singleShot(0, [&] {
+    QTimer::singleShot(0, &watcher, [&] {
       clock.start();
       ::raise(SIGTERM);
     });
-    if (row.endWorkAfterMs >= 0) QTimer::singleShot(row.endWorkAfterMs, [&] { watcher.EndWork(); });
+    if (row.endWorkAfterMs >= 0) QTimer::singleShot(row.endWorkAfterMs, &watcher, [&] { watcher.EndWork(); });
     EXPECT_EQ(runLoop(), 0) << row.name;
     EXPECT_GE(askedAfter, row.minMs) << row.name;
     EXPECT_LT(askedAfter, row.maxMs) << row.name;
