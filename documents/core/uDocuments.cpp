@@ -707,9 +707,12 @@ std::unique_ptr<QTextDocument> TDocuments::generate(const QString& code, const b
   chain << code;
   const auto popChain = qScopeGuard([&chain] { chain.removeLast(); });
 
-  QList<std::pair<QString, QString>> contents;  // statement, text
+  // A block embedded many times (once a row of the block around it) is read once a generation.
+  const QString key = code + u'\n' + LanguageCode;
+  auto known = m_blockContents.constFind(key);
+  QList<std::pair<QString, QString>> contents = known != m_blockContents.constEnd() ? *known : QList<std::pair<QString, QString>>();
   TIBDatabase* db = referenceDb();
-  if (db && db->Connected()) {
+  if (known == m_blockContents.constEnd() && db && db->Connected()) {
     try {
       TIBTransaction t(db);
       makeReadOnly(t);
@@ -723,6 +726,7 @@ std::unique_ptr<QTextDocument> TDocuments::generate(const QString& code, const b
         contents << std::pair{q.Fields(0).AsString(), QString::fromUtf8(q.Fields(1).AsBytes())};
       q.Close();
       t.Commit();
+      m_blockContents.insert(key, contents);
     } catch (const std::exception& e) {
       report(code, QString::fromStdString(e.what()));
       return out;
@@ -755,6 +759,7 @@ std::unique_ptr<QTextDocument> TDocuments::Generate(const QString& code, const b
   if (!m_loaded) RefreshReferenceQueries();
   m_expansions = 0;
   m_expansionsReported = false;
+  m_blockContents.clear();  // the blocks as they are now
   QStringList chain;
   return generate(code, cancel, chain);
 }

@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 class QTextDocument;
 class TIBDatabase;
@@ -127,4 +128,6 @@ class TDocuments : public QObject {
   bool m_loaded = false;
   int m_expansions = 0;
   bool m_expansionsReported = false;
+  // Each block's statements and texts read in this generation, by code and language.
+  QHash<QString, QList<std::pair<QString, QString>>> m_blockContents;
 };

@@ -148,7 +148,7 @@ class TextBlocks : public ReferenceDbTest {
            << QStringLiteral("INSERT INTO BLOCK_CONTENT (BL_CODE, TL_LANGUAGE_CODE, BC_CONTENT) VALUES ('%1', 'T1', '%2')")
                   .arg(b.code, QString(b.html).replace(u'\'', QLatin1String("''")));
     }
-    Exec(refPath, rows + FanBlocks());
+    Exec(dm->IBDatabase_Reference, rows + FanBlocks());
     savedUnit = manager->DisplayUnit;
     manager->DisplayUnit = 2;  // diameters as stored
     engine = std::make_unique<TDocuments>();

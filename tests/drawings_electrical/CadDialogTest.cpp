@@ -63,9 +63,9 @@ class CadDialog : public qvtest::AppDbTest {
         "IS_CHBOX_GROUP, IS_TECHNOLOGY_CATEGORY, IS_POWER_MODE) VALUES (%1, 1, 1, 'QJX', '%2', %3, %4, %5, 'VRF2PKVL', 0)");
     sql << line.arg(1).arg("QJX-1.0KVL3", "NULL", "'XB-6.0R1'", "1") << line.arg(2).arg("QJX-1.0KVL3", "NULL", "'XB-6.0R1'", "1")
         << line.arg(3).arg("QJX-1.0KVL3", "'DVK-1'", "'XB-6.0R1'", "2") << line.arg(4).arg("QJX-1.5KVL3", "NULL", "NULL", "NULL");
-    Exec(userPath, sql);
     Connect(dm->IBDatabase_Reference, refPath);
     Connect(dm->IBDatabase_User, userPath);
+    Exec(dm->IBDatabase_User, sql);  // committed before the reference module is made
     reference = std::make_unique<TDataModule_Reference>(nullptr, true);
     DataModule_Reference = reference.get();
     previous = SetCoreServices(&services);

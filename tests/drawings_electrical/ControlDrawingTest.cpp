@@ -74,7 +74,7 @@ class ControlPage : public qvtest::DrawingDocumentTest {
       doc.LoadDrawing(1, 0, false, 1);
       doc.SaveItems();
     }
-    Exec(userPath, {"UPDATE DRAWING_ITEMS SET DI_PIPING_HEIGHT = 2.5 WHERE DR_ID = 1 AND DI_TYPE = 6",
+    Exec(dm->IBDatabase_User, {"UPDATE DRAWING_ITEMS SET DI_PIPING_HEIGHT = 2.5 WHERE DR_ID = 1 AND DI_TYPE = 6",
                     "UPDATE DRAWING_ITEMS SET DI_PIPING_HEIGHT = 1 WHERE DR_ID = 1 AND DI_TYPE = 6 AND DI_ID = "
                     "(SELECT MAX(DI_ID) FROM DRAWING_ITEMS WHERE DR_ID = 1 AND DI_TYPE = 6)"});
     dm->IBTransaction_User->Commit();

@@ -3,6 +3,8 @@
 // the paper fall-back, and the drawing's connection-piece recap.
 #include <QCoreApplication>
 #include <functional>
+#include <limits>
+#include <utility>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QScopeGuard>
@@ -41,7 +43,7 @@ class PrintedDrawing : public DrawingDocumentTest {
   void SetUp() override {
     DrawingDocumentTest::SetUp();
     if (HasFatalFailure()) return;
-    Exec(userPath, {"UPDATE DRAWING SET DR_USE_LOKRING = 1 WHERE DR_ID = 1"});
+    Exec(dm->IBDatabase_User, {"UPDATE DRAWING SET DR_USE_LOKRING = 1 WHERE DR_ID = 1"});
     // Made once the database is there: the document's queries take it when made.
     view = std::make_unique<TDrawingObject>();
     view->LoadDrawing(1, &page.manager, nullptr, 0, false, 1);
@@ -372,7 +374,7 @@ TEST_F(PrintedDrawing, AReadOnlyDrawingPrintsItsCalculatedRulesAndStoresNothing)
 TEST_F(PrintedDrawing, TheRecapListsTheDrawingsFittings) {
   EXPECT_GT(count("SELECT COUNT(*) FROM LOKRING_RECAP WHERE DR_ID = 1"), 0);
   // Rows of gone items are rebuilt by the calculation the print runs first.
-  Exec(userPath, {"DELETE FROM LOKRING_RECAP WHERE DR_ID = 1"});
+  Exec(dm->IBDatabase_User, {"DELETE FROM LOKRING_RECAP WHERE DR_ID = 1"});
   const QString file = dir.filePath("recap.pdf");
   ASSERT_TRUE(PrintLokringRecap(view.get(), ppDevice::PDF, file))
       << LokringRecapReportOf(view.get())->ppReport_Lokring_Recap->LastError().toStdString();
@@ -457,23 +459,38 @@ TEST_F(PrintedDrawing, ThePreviewIsCalledInTheLanguageInUse) {
 // words are read from, or the same pages made another way).
 QList<double> CapitalHeightsMm(const QString& words, const QString& drawn, int page, const QRectF& area) {
   constexpr double kDpi = 600;
-  QImageReader::setAllocationLimit(1024);  // a page at 600 dpi
-  const QString base = drawn.chopped(4) + QStringLiteral("_%1").arg(page);
-  // As a plain grey map: the same pixels as a PNG, without compressing and unpacking some 35
-  // million of them (most of pdftoppm's time, and more in the reading).
-  pdftools::Run(QStringLiteral("pdftoppm"), {QStringLiteral("-gray"), QStringLiteral("-r"), QString::number(kDpi),
-                                             QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
-                                             QString::number(page), QStringLiteral("-singlefile"), drawn, base});
-  const QImage image = QImage(base + QStringLiteral(".pgm")).convertToFormat(QImage::Format_Grayscale8);
-  QFile::remove(base + QStringLiteral(".pgm"));
-  EXPECT_FALSE(image.isNull());
   static const QRegularExpression capitals(QStringLiteral("^[A-HK-PR-Z0-9:.]{2,}$"));
-  QList<double> heights;
+  // The words measured and where each lies on the page drawn (pixels): only the part of the page
+  // that holds them is drawn, the same pixels as on the whole page.
+  QList<std::pair<pdftools::PrintedWord, QRect>> measured;
+  QRect part;
   for (const pdftools::PrintedWord& w : pdftools::Words(words, page)) {
     if (!capitals.match(w.Text).hasMatch()) continue;
     const QRectF box(w.LeftMm, w.TopMm, w.WidthMm, w.DepthMm);
     if (!area.contains(box.center())) continue;
-    const QRect at = QRectF(box.topLeft() * kDpi / 25.4, box.size() * kDpi / 25.4).toAlignedRect() & image.rect();
+    const QRect at = QRectF(box.topLeft() * kDpi / 25.4, box.size() * kDpi / 25.4).toAlignedRect() &
+                     QRect(0, 0, std::numeric_limits<int>::max(), std::numeric_limits<int>::max());
+    measured.append({w, at});
+    part |= at;
+  }
+  if (part.isEmpty()) return {};
+  QImageReader::setAllocationLimit(1024);  // a page at 600 dpi
+  const QString base = drawn.chopped(4) + QStringLiteral("_%1").arg(page);
+  // As a plain grey map: the same pixels as a PNG, without compressing and unpacking some 35
+  // million of them (most of pdftoppm's time, and more in the reading).
+  pdftools::Run(QStringLiteral("pdftoppm"),
+                {QStringLiteral("-gray"), QStringLiteral("-r"), QString::number(kDpi), QStringLiteral("-f"), QString::number(page),
+                 QStringLiteral("-l"), QString::number(page), QStringLiteral("-x"), QString::number(part.x()),
+                 QStringLiteral("-y"), QString::number(part.y()), QStringLiteral("-W"), QString::number(part.width()),
+                 QStringLiteral("-H"), QString::number(part.height()), QStringLiteral("-singlefile"), drawn, base});
+  const QImage image = QImage(base + QStringLiteral(".pgm")).convertToFormat(QImage::Format_Grayscale8);
+  QFile::remove(base + QStringLiteral(".pgm"));
+  EXPECT_FALSE(image.isNull());
+  // The part drawn, where it lies on the page (cut at the page's edges).
+  const QRect drawnPart(part.topLeft(), image.size());
+  QList<double> heights;
+  for (const auto& [w, onPage] : measured) {
+    const QRect at = (onPage & drawnPart).translated(-part.topLeft());
     int first = -1, last = -1;
     const int across = w.Upright ? at.height() : at.width(), along = w.Upright ? at.width() : at.height();
     for (int i = 0; i < across; ++i) {
@@ -518,7 +535,7 @@ class PrintedLongPipingDrawing : public DrawingDocumentTest {
         "INSERT INTO INDOOR_UNIT_SELECTION (IS_ID, RO_ID, GR_ID, IS_IU_TYPE, IS_IU_CODE, IS_TECHNOLOGY_CATEGORY, "
         "IS_POWER_MODE, IS_SS_CODE) VALUES (%1, 1, 1, 'QJX', 'QJX-1.0KVL3', 'VRF2PKVL', 0, 1)");
     for (int i = 0; i < 12; ++i) sql << line.arg(100 + i);
-    Exec(userPath, sql);
+    Exec(dm->IBDatabase_User, sql);
     view = std::make_unique<TDrawingObject>();
     view->LoadDrawing(1, &page.manager, nullptr, 0, false, 1);
     ASSERT_TRUE(qvtest::WaitFor([this] { return !doc().CalculationRunning() && !doc().TimerThreadCalc->isActive(); }, 30000))

@@ -104,7 +104,7 @@ class GraphicDrawings : public qvtest::DrawingDocumentTest {
         << "UPDATE INDOOR_UNIT_SELECTION SET IS_TI_CODE = 'MVQ-5T' WHERE IS_ID = 9"
         << "UPDATE INDOOR_UNIT_SELECTION SET IS_RCS_GROUP = 2, IS_RC_CODE = 'KBR-31', IS_IR_CODE = 'RCV-IR1' WHERE IS_ID = 10"
         << "UPDATE INDOOR_UNIT_SELECTION SET IS_RCS_GROUP = 2 WHERE IS_ID = 11";
-    Exec(userPath, sql);
+    Exec(dm->IBDatabase_User, sql);
     {
       TDrawingDocument doc;
       doc.LoadDrawing(1, 0, false, 1);
@@ -113,7 +113,7 @@ class GraphicDrawings : public qvtest::DrawingDocumentTest {
     }
     // Two height levels besides the outdoor unit's: lines 8 and 9 at 3 m, 10 to 12 at 6.5 m.
     // The units' references as the selection gives them.
-    Exec(userPath, {"UPDATE DRAWING_ITEMS SET DI_REFERENCE = REPLACE(DI_CODE, '-', ' ') WHERE DI_TYPE = 6",
+    Exec(dm->IBDatabase_User, {"UPDATE DRAWING_ITEMS SET DI_REFERENCE = REPLACE(DI_CODE, '-', ' ') WHERE DI_TYPE = 6",
                     "UPDATE DRAWING_ITEMS SET DI_PIPING_HEIGHT = 3 WHERE DR_ID = 1 AND IS_ID IN (8, 9)",
                     "UPDATE DRAWING_ITEMS SET DI_PIPING_HEIGHT = 6.5 WHERE DR_ID = 1 AND IS_ID IN (10, 11, 12)"});
     dm->IBTransaction_User->Commit();
@@ -226,7 +226,7 @@ TEST_F(GraphicDrawings, CaptionsStandClearOfThePicturesAndOfEachOther) {
   i18n::TLanguageManager& lang = *languages;
   ASSERT_TRUE(lang.SetLanguageID(1031));
   // A long model name, and a room under every unit.
-  Exec(userPath, {"UPDATE DRAWING_ITEMS SET DI_REFERENCE = 'VRO 10KVL2' WHERE DR_ID = 1 AND DI_TYPE = 5",
+  Exec(dm->IBDatabase_User, {"UPDATE DRAWING_ITEMS SET DI_REFERENCE = 'VRO 10KVL2' WHERE DR_ID = 1 AND DI_TYPE = 5",
                   "UPDATE DRAWING_ITEMS SET DI_DESCRIPTION = 'Besprechung' WHERE DR_ID = 1 AND DI_TYPE = 6"});
   TDrawingObject doc;
   doc.LoadDrawing(1, nullptr, nullptr, 0, false, 3);
@@ -326,7 +326,7 @@ TEST_F(GraphicDrawings, AGroupingThatChangedIsDrawnAgainWhole) {
     before = snapshot(doc.GOManager());
   }
   // A line leaves the grouping; the drawing is built again from its tables.
-  Exec(userPath, {"UPDATE INDOOR_UNIT_SELECTION SET GR_ID = 3 WHERE IS_ID = 11",
+  Exec(dm->IBDatabase_User, {"UPDATE INDOOR_UNIT_SELECTION SET GR_ID = 3 WHERE IS_ID = 11",
                   "DELETE FROM DRAWING_ITEMS WHERE DR_ID = 1 AND IS_ID = 11"});
   dm->IBTransaction_User->Commit();
   TDrawingObject doc;
@@ -526,7 +526,7 @@ TEST_F(GraphicDrawings, SplitSystemPropertiesShowEveryRowAndUnitWhole) {
 }
 
 TEST_F(GraphicDrawings, SplitSystemWithAFreePortGetsItsStopper) {
-  Exec(userPath, {"UPDATE INDOOR_UNIT_SELECTION SET GR_ID = 3 WHERE IS_ID = 5"});
+  Exec(dm->IBDatabase_User, {"UPDATE INDOOR_UNIT_SELECTION SET GR_ID = 3 WHERE IS_ID = 5"});
   TDrawingObject doc;
   doc.LoadDrawing(2, nullptr, nullptr, 0, false, 1);
   doc.Document().Deactivate();

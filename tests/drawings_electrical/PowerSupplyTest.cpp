@@ -58,9 +58,9 @@ class PowerSupply : public qvtest::AppDbTest {
     sql << item.arg(20).arg(1).arg("NULL").arg(8).arg("MVQ-5S");
     // Drawing 2: one single outdoor unit and one indoor unit.
     sql << item.arg(30).arg(2).arg("NULL").arg(5).arg("VRO-8KVL2") << item.arg(31).arg(2).arg(4).arg(6).arg("IU");
-    Exec(userPath, sql);
     Connect(dm->IBDatabase_Reference, refPath);
     Connect(dm->IBDatabase_User, userPath);
+    Exec(dm->IBDatabase_User, sql);  // committed before the reference module is made
     reference = std::make_unique<TDataModule_Reference>(nullptr, true);
     DataModule_Reference = reference.get();
   }

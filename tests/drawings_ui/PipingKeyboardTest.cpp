@@ -37,7 +37,7 @@ class PipingKeyboardTest : public DrawingDocumentTest {
  protected:
   void SetUp() override {
     DrawingDocumentTest::SetUp();
-    Exec(userPath, {"UPDATE GROUPS SET GR_CALCULATED = 1 WHERE GR_ID = 1"});
+    Exec(dm->IBDatabase_User, {"UPDATE GROUPS SET GR_CALCULATED = 1 WHERE GR_ID = 1"});
     savedSelection = SelectionServices();
     SelectionServices().CurrentRevisionId = [] { return 1; };
     DrawingServices().CurrentGroupId = [] { return 1; };

@@ -266,7 +266,7 @@ TEST_F(PipingMenuTest, AUnitPlacedFromThePaletteBarStartsWithItsLabelsInTheirDef
 
 TEST_F(PipingMenuTest, AHeaderModelInsertsAChainOfHeaders) {
   // Headers in use, under an outdoor unit that has header models.
-  Exec(userPath, {"UPDATE DRAWING SET DR_USE_COLLECTOR = 1 WHERE DR_ID = 1",
+  Exec(dm->IBDatabase_User, {"UPDATE DRAWING SET DR_USE_COLLECTOR = 1 WHERE DR_ID = 1",
                   "UPDATE GROUPS SET GR_OU_CODE = 'KVO-8KDV1' WHERE GR_ID = 1"});
   reload();
   ASSERT_TRUE(doc().UseHeaders);
@@ -328,7 +328,7 @@ TEST_F(PipingMenuTest, AHeaderModelInsertsAChainOfHeaders) {
             4);
 
   // Press-fitted: a header of six outputs has no piece of its own; its choice is refused with a warning.
-  Exec(userPath, {"UPDATE DRAWING SET DR_USE_LOKRING = 1 WHERE DR_ID = 1",
+  Exec(dm->IBDatabase_User, {"UPDATE DRAWING SET DR_USE_LOKRING = 1 WHERE DR_ID = 1",
                   QString("UPDATE DRAWING_ITEMS SET DI_CODE = 'RZH-6H1', DI_MULTIKIT = 1 WHERE DI_ID = %1")
                       .arg(s.GetSheetCellAt(unit.X, unit.Y)->Id)});
   reload();
@@ -358,7 +358,7 @@ TEST_F(PipingMenuTest, AHeaderModelInsertsAChainOfHeaders) {
 }
 
 TEST_F(PipingMenuTest, TheUnitsOfferedUnderAHeaderKeepToItsRoom) {
-  Exec(userPath, {"UPDATE DRAWING SET DR_USE_COLLECTOR = 1 WHERE DR_ID = 1",
+  Exec(dm->IBDatabase_User, {"UPDATE DRAWING SET DR_USE_COLLECTOR = 1 WHERE DR_ID = 1",
                   "UPDATE GROUPS SET GR_OU_CODE = 'KVO-8KDV1' WHERE GR_ID = 1"});
   reload();
   ASSERT_TRUE(doc().UseHeaders);
@@ -442,7 +442,7 @@ TEST_F(PipingMenuTest, TheUnitsOfferedUnderAHeaderKeepToItsRoom) {
 }
 
 TEST_F(PipingMenuTest, AChangeOverBoxIsOfferedUnderAHeaderOfThreePipes) {
-  Exec(userPath, {"UPDATE DRAWING SET DR_USE_COLLECTOR = 1 WHERE DR_ID = 1",
+  Exec(dm->IBDatabase_User, {"UPDATE DRAWING SET DR_USE_COLLECTOR = 1 WHERE DR_ID = 1",
                   "UPDATE GROUPS SET GR_OU_CODE = 'KVO-8KDV1' WHERE GR_ID = 1"});
   reload();
   ASSERT_TRUE(doc().UseHeaders);
@@ -500,7 +500,7 @@ TEST_F(PipingMenuTest, AChangeOverBoxIsOfferedUnderAHeaderOfThreePipes) {
 }
 
 TEST_F(PipingMenuTest, PlannedUnitsByHorsePowerAndType) {
-  Exec(userPath, {"UPDATE GROUPS SET GR_OU_AVAILABLE_HP = 3 WHERE GR_ID = 1"});
+  Exec(dm->IBDatabase_User, {"UPDATE GROUPS SET GR_OU_AVAILABLE_HP = 3 WHERE GR_ID = 1"});
   TSelectionServices savedSelection = SelectionServices();
   SelectionServices().CurrentRevisionId = [] { return 1; };
   auto selection = std::make_unique<TDataModule_Selection>();
@@ -559,7 +559,7 @@ TEST_F(PipingMenuTest, PlannedUnitsByHorsePowerAndType) {
   EXPECT_TRUE(doc().Items()->FieldByName("DI_DESCRIPTION")->AsString().startsWith("Planned extension : "));
 
   // Once the outdoor unit's horse power is all planned nothing more is offered.
-  Exec(userPath, {QString("UPDATE GROUPS SET GR_OU_AVAILABLE_HP = %1 WHERE GR_ID = 1").arg(hp)});
+  Exec(dm->IBDatabase_User, {QString("UPDATE GROUPS SET GR_OU_AVAILABLE_HP = %1 WHERE GR_ID = 1").arg(hp)});
   doc().SaveItems();
   reload();
   view().BuildContextMenu(cellOfId(7));
@@ -569,7 +569,7 @@ TEST_F(PipingMenuTest, PlannedUnitsByHorsePowerAndType) {
 // A planned unit of a fractional horse power shows it on its cell as the menu did, with the
 // desktop's separator; the row keeps it with "." whatever the desktop, after a write-back too.
 TEST_F(PipingMenuTest, APlannedUnitShowsItsHorsePowerWithTheDesktopsSeparator) {
-  Exec(userPath, {"UPDATE GROUPS SET GR_OU_AVAILABLE_HP = 3 WHERE GR_ID = 1"});
+  Exec(dm->IBDatabase_User, {"UPDATE GROUPS SET GR_OU_AVAILABLE_HP = 3 WHERE GR_ID = 1"});
   TSelectionServices savedSelection = SelectionServices();
   SelectionServices().CurrentRevisionId = [] { return 1; };
   auto selection = std::make_unique<TDataModule_Selection>();

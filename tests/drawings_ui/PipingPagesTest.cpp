@@ -65,7 +65,7 @@ class PipingPagesTest : public DrawingDocumentTest {
   void SetUp() override {
     DrawingDocumentTest::SetUp();
     // Grouping 1 is calculated (its lines have a central station); grouping 2 is not.
-    Exec(userPath, {"UPDATE GROUPS SET GR_CALCULATED = 1 WHERE GR_ID = 1",
+    Exec(dm->IBDatabase_User, {"UPDATE GROUPS SET GR_CALCULATED = 1 WHERE GR_ID = 1",
                     "UPDATE GROUPS SET GR_CALCULATED = 0 WHERE GR_ID = 2"});
     savedSelection = SelectionServices();
     SelectionServices().CurrentRevisionId = [] { return 1; };
@@ -209,7 +209,7 @@ class PipingPagesTest : public DrawingDocumentTest {
 };
 
 TEST_F(PipingPagesTest, MenuCreatesAFirstDrawingOnlyForACalculatedGrouping) {
-  Exec(userPath, {"DELETE FROM DRAWING WHERE GR_ID = 1"});
+  Exec(dm->IBDatabase_User, {"DELETE FROM DRAWING WHERE GR_ID = 1"});
   TForm_Piping_Drawing_Menu* page = menu();
   page->EnterForward();
   ASSERT_TRUE(selection->IBQ_Groups->Active());
@@ -256,7 +256,7 @@ TEST_F(PipingPagesTest, TheConnectionPicturesAreShownAndEachSelectsItsChoice) {
 }
 
 TEST_F(PipingPagesTest, DeletingTheEquipmentListDrawingMovesItsMark) {
-  Exec(userPath, {"UPDATE DRAWING SET DR_QUANTITATIVE = 1 WHERE DR_ID = 1",
+  Exec(dm->IBDatabase_User, {"UPDATE DRAWING SET DR_QUANTITATIVE = 1 WHERE DR_ID = 1",
                   "UPDATE DRAWING SET DR_QUANTITATIVE = 0 WHERE DR_ID IN (4, 5)"});
   TForm_Piping_Drawing_Menu* page = menu();
   page->EnterForward();
@@ -274,7 +274,7 @@ TEST_F(PipingPagesTest, DeletingTheEquipmentListDrawingMovesItsMark) {
 }
 
 TEST_F(PipingPagesTest, ALastDrawingIsDeletedOnlyOnYesAndNoneReplacesIt) {
-  Exec(userPath, {"DELETE FROM DRAWING WHERE DR_ID IN (4, 5)"});
+  Exec(dm->IBDatabase_User, {"DELETE FROM DRAWING WHERE DR_ID IN (4, 5)"});
   TForm_Piping_Drawing_Menu* page = menu();
   page->EnterForward();
   ASSERT_TRUE(gotoGroup(1));
@@ -318,7 +318,7 @@ TEST_F(PipingPagesTest, AModelThatCannotBeDrawnLeavesTheImportDialogClosable) {
     doc.Deactivate();
   }
   // Its load now has an address to put right, and every write of an item is refused.
-  Exec(userPath, {"UPDATE DRAWING_ITEMS SET DI_E_ADDRESS_1 = '99' WHERE DR_ID = 1 AND DI_TYPE = 6",
+  Exec(dm->IBDatabase_User, {"UPDATE DRAWING_ITEMS SET DI_E_ADDRESS_1 = '99' WHERE DR_ID = 1 AND DI_TYPE = 6",
                   "CREATE EXCEPTION E_ITEMS_LOCKED 'the items are locked'",
                   "CREATE TRIGGER T_ITEMS_LOCKED FOR DRAWING_ITEMS BEFORE UPDATE AS BEGIN EXCEPTION E_ITEMS_LOCKED; END"});
   TForm_Infos infos(TForm_Params{0});
@@ -1012,7 +1012,7 @@ TEST_F(PipingPagesTest, DraggedUnitsKeepTheTreeRules) {
 }
 
 TEST_F(PipingPagesTest, AHeaderInsertedAndAnItemRemovedFromTheCellMenu) {
-  Exec(userPath, {"UPDATE DRAWING SET DR_USE_COLLECTOR = 1 WHERE DR_ID = 1",
+  Exec(dm->IBDatabase_User, {"UPDATE DRAWING SET DR_USE_COLLECTOR = 1 WHERE DR_ID = 1",
                   "UPDATE GROUPS SET GR_OU_CODE = 'KVO-8KDV1' WHERE GR_ID = 1"});
   TForm_Piping_Drawing* page = enteredPipingPage();
   ASSERT_TRUE(page);
@@ -1208,7 +1208,7 @@ TEST_F(PipingPagesTest, ABranchDraggedWithItsUnitsAndOneRunAfterABurstOfEdits) {
 }
 
 TEST_F(PipingPagesTest, PressFittedOptionsForAGermanCompanySwitchTheBranchItemsToTheFirstConnector) {
-  Exec(userPath, {"UPDATE DRAWING SET DR_CONNECTOR_TYPE = 1, DR_USE_LOKRING = 1 WHERE DR_ID = 1",
+  Exec(dm->IBDatabase_User, {"UPDATE DRAWING SET DR_CONNECTOR_TYPE = 1, DR_USE_LOKRING = 1 WHERE DR_ID = 1",
                   "INSERT INTO DRAWING_ITEMS (DI_ID, DR_ID, DI_TYPE, DI_MULTIKIT) VALUES (901, 1, 2, 1)",
                   "INSERT INTO DRAWING_ITEMS (DI_ID, DR_ID, DI_TYPE, DI_MULTIKIT) VALUES (902, 1, 2, 2)",
                   "INSERT INTO DRAWING_ITEMS (DI_ID, DR_ID, DI_TYPE, DI_MULTIKIT) VALUES (903, 4, 2, 1)"});
@@ -1228,7 +1228,7 @@ TEST_F(PipingPagesTest, PressFittedOptionsForAGermanCompanySwitchTheBranchItemsT
   EXPECT_EQ(count("SELECT DI_MULTIKIT FROM DRAWING_ITEMS WHERE DI_ID = 902"), 2) << "a kit that is no connector stays";
   EXPECT_EQ(count("SELECT DI_MULTIKIT FROM DRAWING_ITEMS WHERE DI_ID = 903"), 1) << "another drawing stays";
   // Saving again without a change leaves the items alone.
-  Exec(userPath, {"UPDATE DRAWING_ITEMS SET DI_MULTIKIT = 1 WHERE DI_ID = 901"});
+  Exec(dm->IBDatabase_User, {"UPDATE DRAWING_ITEMS SET DI_MULTIKIT = 1 WHERE DI_ID = 901"});
   ASSERT_TRUE(page->Save(true));
   EXPECT_EQ(count("SELECT DI_MULTIKIT FROM DRAWING_ITEMS WHERE DI_ID = 901"), 1);
   EXPECT_FALSE(page->ComboBox_Connector->itemIcon(0).isNull()) << "the connector kept keeps its picture";
@@ -1390,7 +1390,7 @@ TEST_F(PipingPagesTest, AConnectorTypedIntoTheOpenListIsKeptWhateverLeavesTheLis
 // the first click on a box tick or untick it; on a grouping without a drawing the options are
 // shut, and neither a key nor a click makes a blank drawing that leaving the page would store.
 TEST_F(PipingPagesTest, PressFittedOptionsChooseWithTheFirstKeyOrClickAndAreShutWithoutADrawing) {
-  Exec(userPath, {"UPDATE DRAWING SET DR_OU_FLARE = 1, DR_IU_FLARE = 0, DR_REPLACE_INCH = NULL WHERE DR_ID = 1",
+  Exec(dm->IBDatabase_User, {"UPDATE DRAWING SET DR_OU_FLARE = 1, DR_IU_FLARE = 0, DR_REPLACE_INCH = NULL WHERE DR_ID = 1",
                   "DELETE FROM DRAWING WHERE GR_ID = 3"});
   TForm_Lokring_Menu* page = enteredPressFittingPage("France");
   ASSERT_TRUE(page);

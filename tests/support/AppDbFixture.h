@@ -101,11 +101,17 @@ class AppDbTest : public FirebirdTest {
   // statement sees what an earlier one defined).
   static void Exec(const QString& path, const QStringList& statements) {
     TIBDatabase db;
-    TIBTransaction tr(&db);
-    db.SetDefaultTransaction(&tr);
     Connect(&db, path);
+    Exec(&db, statements);
+  }
+  // The same on a connection already open (the test's own data module's), in a transaction of
+  // their own: a second connection would load the metadata and a page cache of its own again,
+  // and unmap them when closed.
+  static void Exec(TIBDatabase* db, const QStringList& statements) {
+    TIBTransaction tr(db);
     for (const QString& s : statements) {
-      TIBSQL q(&db);
+      TIBSQL q(db);
+      q.SetTransaction(&tr);
       q.SetParamCheck(false);
       q.SetSQL(s);
       q.ExecQuery();

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QTemporaryFile>
 
+#include "tests/support/FirebirdTest.h"
+
 namespace qvtest {
 
 // Runs the script against the root; the output (engine messages included) and whether isql ended
@@ -19,6 +21,9 @@ inline bool RunIsqlInRoot(const QString& rootDir, const QByteArray& script, QStr
     return false;
   }
   QProcess isql;
+  // isql takes the installed ICU at once instead of searching for hundreds of versions: most of
+  // its start, and this runs it for every database made and every alias opened.
+  const ToolsTakeInstalledIcu shortcut;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(QStringLiteral("FIREBIRD"), rootDir);
   isql.setProcessEnvironment(env);

@@ -23,9 +23,9 @@ class ReferenceDbTest : public AppDbTest {
     refPath = CreateReferenceDatabase();
     userPath = CreateUserDatabase();
     ASSERT_FALSE(HasFailure());
-    Exec(userPath, Seed());
     Connect(dm->IBDatabase_Reference, refPath);
     Connect(dm->IBDatabase_User, userPath);
+    Exec(dm->IBDatabase_User, Seed());  // committed before the module reads
     previous = SetCoreServices(&services);
     reference = std::make_unique<TDataModule_Reference>(nullptr, true);
     DataModule_Reference = reference.get();
