@@ -1021,7 +1021,9 @@ void TAA_CustomDBGrid::RecordChanged(TField* field) {
     }
   }
   TField* cur = GetSelectedField();
-  if (cur && (!field || field == cur) && Editor() && Editor()->isVisible() && cur->Text() != editText_)
+  const bool picture = cur && IsPictureType(cur->DataType()) && !cur->OnGetText;
+  if (cur && (!field || field == cur) && Editor() && Editor()->isVisible() &&
+      cur->Text() != (picture ? pictureShown_ : editText_))
     InvalidateEditor();
   ListRowsFollowRecord();
 }
@@ -1340,6 +1342,13 @@ QString TAA_CustomDBGrid::GetCellEditText(int, int) {
   if (TField* f = GetSelectedField()) {
     editText_ = f->Text();
     if (TAA_DBGrid* dg = DataGrid()) dg->EqualityRuleEditText(f, editText_);
+    // A picture has no text: its bytes read as text would be what the editor's Select All and
+    // Copy hand over. Its editor shows the picture (a rule's own text stays).
+    pictureShown_.clear();
+    if (IsPictureType(f->DataType()) && !f->OnGetText) {
+      pictureShown_ = f->Text();
+      if (editText_ == pictureShown_) editText_.clear();
+    }
   }
   return editText_;
 }

@@ -428,6 +428,7 @@ class TAA_CustomDBGrid : public TAA_CustomGrid {
   bool selecting_ = false;
   TBookmark selectionAnchor_;
   QString editText_;
+  QString pictureShown_;  // the picture the editor shows (it has no text), to see it change
   bool loading_ = false;
   bool inLayout_ = false;
   bool sizingOrMoving_ = false;

@@ -42,7 +42,9 @@ class IndoorStepTest : public SelectionUiTest {
     if (!typeEditor->ListVisible()) qvtest::UserKey(typeEditor, Qt::Key_Down, Qt::AltModifier);
     QTest::keyClick(typeEditor, Qt::Key_Down);
     QTest::keyClick(typeEditor, Qt::Key_Return);
-    QApplication::processEvents();
+    // The type's change clears the unit, whose change runs on the page's timer: till then the
+    // grid holds its input.
+    ASSERT_TRUE(qvtest::TimersFired({&Form_Selection->Timer_Event_Change_IS_IU_CODE, &Form_Selection->Timer_SetFocus}));
     ASSERT_FALSE(lines()->FieldByName("IS_IU_TYPE")->AsString().isEmpty());
   }
   int visibleLines() const {

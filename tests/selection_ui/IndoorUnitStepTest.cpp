@@ -1,5 +1,6 @@
 // The indoor-unit step: its grid, rooms, unit counts, loads, the product-line loop and the tip
 // window, driven by keys and clicks on the started program.
+#include <QClipboard>
 #include <QMenu>
 #include <QProgressBar>
 #include <QScopeGuard>
@@ -329,6 +330,42 @@ TEST_F(IndoorStepTest, ARangeNameLongerThanItsCellShowsWholeInTheEditorsHint) {
   // The grid may have no hint of its own: nothing shows then.
   (void)QTest::qWaitFor([] { return QToolTip::isVisible(); }, 2000);
   EXPECT_NE(QToolTip::text(), editor->text());
+}
+
+// The type cell shows its type's picture, and its editor too: the editor holds no text, so what a
+// user copies from it through its menu (Select All, then Copy) is never the picture's bytes read
+// as text.
+TEST_F(IndoorStepTest, TheTypeCellsEditorGivesNoPictureBytesAsText) {
+  ASSERT_NO_FATAL_FAILURE(loadsTypedAndFirstUnitTypeChosen());
+  ASSERT_TRUE(qvtest::ShowActive(Form_Draw));
+  ASSERT_TRUE(goToRoomLine(0));
+  qvtest::ClickGridCell(grid(), QStringLiteral("lkup_Picture"), 1);
+  auto* editor = qobject_cast<TDBGridInplaceEdit*>(grid()->Editor());
+  ASSERT_TRUE(editor && editor->isVisible());
+  ASSERT_TRUE(editor->IsPictureLookupFound()) << "the editor shows the type's picture";
+  EXPECT_EQ(editor->text().toStdString(), "");
+  QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+  // An entry of the editor's own menu, opened by a right click on it.
+  const auto menuEntry = [editor](const QString& text) {
+    qvtest::UserClick(editor, {}, {}, Qt::RightButton);
+    QMenu* menu = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())); },
+                                qvtest::kWaitCeilingMs));
+    for (QAction* a : menu->actions())
+      if (a->text().section(u'\t', 0, 0) == text) {
+        if (a->isEnabled()) qvtest::UserClick(menu, menu->actionGeometry(a).center());
+        else menu->close();
+        QApplication::processEvents();
+        return;
+      }
+    menu->close();
+    FAIL() << "no entry " << text.toStdString();
+  };
+  ASSERT_NO_FATAL_FAILURE(menuEntry(QLineEdit::tr("Select All")));
+  ASSERT_NO_FATAL_FAILURE(menuEntry(QLineEdit::tr("&Copy")));
+  EXPECT_FALSE(QGuiApplication::clipboard()->text().contains(QLatin1String("PNG")))
+      << QGuiApplication::clipboard()->text().left(8).toStdString();
+  QTest::keyClick(editor, Qt::Key_Escape);
 }
 
 TEST_F(IndoorStepTest, LoadsAreTypedInWatts) {

@@ -139,6 +139,8 @@ class SelectionUiTest : public FirebirdTest {
   // replaces the cell's text; Backspace empties it), then Enter.
   void typeInto(const QString& field, const QString& text) {
     TAA_DBGrid* g = grid();
+    // Keys are dropped while the grid holds its input for a change still to run (as ClickGridCell).
+    ASSERT_TRUE(waitFor([g] { return !g->IsInputLocked(); }, kWaitCeilingMs)) << "the grid still holds its input";
     g->HideEditor();
     for (int i = 0; i < g->Columns().Count(); ++i)
       if (g->Columns()[i]->FieldName() == field) g->SetSelectedIndex(i);
