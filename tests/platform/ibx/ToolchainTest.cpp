@@ -124,7 +124,7 @@ TEST_F(ToolchainTest, AKeptDatabaseEndsWithForcedWritesOnAndAScratchOneWithout) 
     const QString path = DataDir() + QStringLiteral("ROWS%1.GDB").arg(int(c.durability));
     QString error;
     ASSERT_TRUE(ibx::CreateDatabaseFromScripts(path, {f.fileName()}, &error, {}, c.durability)) << error.toStdString();
-    EXPECT_EQ(databaseFacts(path), c.facts);
+    EXPECT_EQ(databaseFacts(path).toStdString(), c.facts);
   }
 }
 
