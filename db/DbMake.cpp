@@ -234,12 +234,14 @@ bool MakeDataHome(const QString& home, QStringList* log, QString* error) {
     QFile::remove(fresh);
     if (!CreateDatabase(kind, fresh, error)) return false;
     QFile::remove(stampFile);
-    // rename() replaces the old file in one step; a program that has it open keeps its copy.
+    // rename() replaces the old file in one step; a program that has it open keeps its copy. The
+    // new file is on the disk already; its name goes there too.
     if (std::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(target).constData()) != 0) {
       QFile::remove(fresh);
       fail(error, QStringLiteral("Cannot replace %1").arg(target));
       return false;
     }
+    sys::SyncFolder(dataDir);
     if (!writeStamp(stampFile, stamp, target, error)) return false;
     if (log) *log << QStringLiteral("made %1").arg(target);
   }
@@ -259,6 +261,7 @@ bool MakeDataHome(const QString& home, QStringList* log, QString* error) {
     fail(error, QStringLiteral("Cannot create %1").arg(user));
     return false;
   }
+  sys::SyncFolder(dataDir);
   if (log) *log << QStringLiteral("made %1").arg(user);
   return true;
 }

@@ -38,7 +38,8 @@ bool ManifestScripts(DatabaseKind kind, QStringList* scripts, QString* error = n
 QByteArray SourceStamp(DatabaseKind kind, QString* error = nullptr);
 
 // Makes a new database file at path (which must not exist) with its 'version' row for the
-// user kinds. On failure nothing is left at path.
+// user kinds, whole on the disk and with forced writes on when it returns true. On failure
+// nothing is left at path.
 bool CreateDatabase(DatabaseKind kind, const QString& path, QString* error = nullptr);
 
 // Prepares a data home: <home>/firebird (the Firebird root whose aliases point into

@@ -8,7 +8,13 @@
 
 #include <cerrno>
 
+#include <fcntl.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
+
+#include "platform/ibx/IBDatabase.h"
+#include "platform/ibx/IBError.h"
+#include "platform/sys/System.h"
 
 #include "platform/ibx/IcuSearch.h"
 
@@ -83,11 +89,12 @@ bool diskFull(const QString& folder, const QString& engineText) {
   return qint64(disk.f_bavail) * qint64(disk.f_frsize) < kFullDiskBytes;
 }
 
-// The failure said with its cause when the disk of the database is full; the engine's words follow.
-void sayDiskFull(const QString& database, QString* error) {
+// The failure said with its cause when the disk of the database is full, or the disk of fullFolder
+// (the engine's lock folder, which it found full); the engine's words follow.
+void sayDiskFull(const QString& database, QString* error, const QString& fullFolder = {}) {
   if (!error) return;
-  const QString folder = QFileInfo(database).absolutePath();
-  if (!diskFull(folder, *error)) return;
+  const QString folder = fullFolder.isEmpty() ? QFileInfo(database).absolutePath() : fullFolder;
+  if (fullFolder.isEmpty() && !diskFull(folder, *error)) return;
   struct statvfs disk {};
   const qint64 free = ::statvfs(QFile::encodeName(folder).constData(), &disk) == 0
                           ? qint64(disk.f_bavail) * qint64(disk.f_frsize) / 1024
@@ -98,31 +105,95 @@ void sayDiskFull(const QString& database, QString* error) {
                .arg(free)
                .arg(QFileInfo(database).fileName(), *error);
 }
+// One attachment through this process's embedded engine, opened and closed at once: the database
+// parameters do the work. An attachment refused for want of room for the engine's lock files
+// names their folder in *fullFolder.
+bool attachOnce(const QString& dbFile, const QStringList& params, bool create, QString* error,
+                QString* fullFolder) {
+  try {
+    TIBDatabase db;
+    db.SetDatabaseName(dbFile);
+    db.Params() = params;
+    if (create)
+      db.CreateDatabase();
+    else
+      db.Open();
+    db.Close();
+    return true;
+  } catch (const EIBDiskFull& e) {
+    if (error) *error = e.Message();
+    *fullFolder = e.Folder();
+    return false;
+  } catch (const EDatabaseError& e) {
+    if (error) *error = e.Message();
+    return false;
+  }
+}
+
+// The file's descriptor, held from just after its creation until it is on the disk: a write that
+// the disk refuses only when it leaves the system's cache is reported to it, whichever process
+// wrote.
+struct FileHold {
+  int fd = -1;
+  ~FileHold() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+// Forced writes back on in the header of a database filled without them, then every page and the
+// folder's names on the disk.
+bool makeDurable(const QString& dbFile, int fd, QString* error, QString* fullFolder) {
+  if (!attachOnce(dbFile, {QStringLiteral("user_name=SYSDBA"), QStringLiteral("forced_writes=1")}, false, error,
+                  fullFolder))
+    return false;
+  if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) {
+    if (error) *error = QStringLiteral("Cannot put %1 on the disk: %2").arg(dbFile, qt_error_string(errno));
+    return false;
+  }
+  sys::SyncFolder(QFileInfo(dbFile).absolutePath());
+  return true;
+}
 }  // namespace
 
 bool CreateDatabaseFromScripts(const QString& dbFile, const QStringList& scriptFiles, QString* error,
-                               const QByteArray& last) {
+                               const QByteArray& last, TDatabaseDurability durability) {
   if (QFileInfo::exists(dbFile)) {
     if (error) *error = QStringLiteral("%1 exists already").arg(dbFile);
     return false;
   }
-  QByteArray sql = "SET SQL DIALECT 3;\nCREATE DATABASE " + quoted(dbFile) +
-                   " PAGE_SIZE 16384 DEFAULT CHARACTER SET UTF8;\n";
+  QByteArray sql = "SET SQL DIALECT 3;\n";
   for (const QString& name : scriptFiles) {
     QFile f(name);
     if (!f.open(QIODevice::ReadOnly)) {
       if (error) *error = QStringLiteral("Cannot read %1").arg(name);
-      QFile::remove(dbFile);
       return false;
     }
     sql += "\n" + f.readAll() + "\nCOMMIT;\n";
   }
   if (!last.isEmpty()) sql += "\n" + last + "\nCOMMIT;\n";
-  if (!runIsql({}, sql, error)) {
-    sayDiskFull(dbFile, error);  // before the cut file goes and gives its room back
+  QString fullFolder;
+  const auto failed = [&] {
+    sayDiskFull(dbFile, error, fullFolder);  // before the cut file goes and gives its room back
     QFile::remove(dbFile);
     return false;
+  };
+  // Made empty here with forced writes off (the script tool cannot set them), then filled by the
+  // script tool.
+  if (!attachOnce(dbFile, {QStringLiteral("page_size=16384"), QStringLiteral("forced_writes=0")}, true, error,
+                  &fullFolder))
+    return failed();
+  FileHold file;
+  if (durability == TDatabaseDurability::Durable) {
+    file.fd = ::open(QFile::encodeName(dbFile).constData(), O_RDONLY | O_CLOEXEC);
+    if (file.fd < 0) {
+      if (error) *error = QStringLiteral("Cannot open %1: %2").arg(dbFile, qt_error_string(errno));
+      return failed();
+    }
   }
+  // Named on the command line: the script tool's CONNECT takes shorter names than a path may be.
+  if (!runIsql({dbFile}, sql, error)) return failed();
+  if (durability == TDatabaseDurability::Durable && !makeDurable(dbFile, file.fd, error, &fullFolder))
+    return failed();
   return true;
 }
 

@@ -8,11 +8,22 @@
 
 namespace ibx {
 
+// How a database made from scripts meets the disk. Both are filled with forced writes off (the
+// engine then writes its pages without waiting for the disk at each one, thousands of waits).
+enum class TDatabaseDurability {
+  // A database that is kept: once filled, forced writes go back on in its header for all later
+  // work in it, and the whole file and its folder are put on the disk before it is reported made.
+  Durable,
+  // A working copy that a crash may lose (a test's scratch database): forced writes stay off.
+  Scratch,
+};
+
 // Creates dbFile (UTF8, dialect 3) and runs the scripts in order, then the SQL text `last`; a
 // script that fails stops the run and the half-made file is removed. An existing file is an error.
 // All in one run of the script tool: each start of the engine costs seconds on a busy machine.
 bool CreateDatabaseFromScripts(const QString& dbFile, const QStringList& scriptFiles, QString* error = nullptr,
-                               const QByteArray& last = {});
+                               const QByteArray& last = {},
+                               TDatabaseDurability durability = TDatabaseDurability::Durable);
 
 // Runs SQL text against an existing database (a path, an alias or host:alias).
 bool RunScript(const QString& database, const QByteArray& sql, QString* error = nullptr);

@@ -65,6 +65,13 @@ void buildDpb(ibx::Status& st, IXpbBuilder* dpb, const QStringList& params, bool
         if (!ok || seconds <= 0)
           throw EIBClientError(QStringLiteral("Invalid connect_timeout \"%1\"").arg(QString::fromUtf8(value)));
         dpb->insertInt(s, isc_dpb_connect_timeout, seconds);
+      } else if (name == QLatin1String("forced_writes")) {
+        // Whether the engine waits for the disk at each page it writes: stored in the database's
+        // header, so it holds for every later attachment too (owner or administrator only).
+        const QByteArray on = value.trimmed();
+        if (on != "0" && on != "1")
+          throw EIBClientError(QStringLiteral("Invalid forced_writes \"%1\"").arg(QString::fromUtf8(value)));
+        dpb->insertInt(s, isc_dpb_force_write, on == "1" ? 1 : 0);
       } else if (name == QLatin1String("providers")) {
         // The engines that may open the database, as firebird.conf's Providers
         // ("Engine12": this process's embedded engine only).

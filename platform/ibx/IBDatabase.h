@@ -31,8 +31,9 @@ class TIBDatabase {
   // "name=value" lines: user_name, password, lc_ctype (UTF8, the default), sql_role_name;
   // page_size when creating; no_db_triggers=1 (database triggers stay off; the administrator
   // only); providers=<list> (the engines that may open it, "Engine12": the embedded one);
-  // connect_timeout=<seconds> (how long a served connect waits for the server). An unknown
-  // name is an error.
+  // connect_timeout=<seconds> (how long a served connect waits for the server);
+  // forced_writes=0|1 (whether the engine waits for the disk at each page it writes, kept in
+  // the database's header). An unknown name is an error.
   QStringList& Params() { return m_params; }
   const QStringList& Params() const { return m_params; }
 

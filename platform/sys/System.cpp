@@ -201,14 +201,16 @@ bool TWholeFile::Commit(QString* why) {
     return failed();
   }
   // The new name on the disk too, so that a crash soon after finds the new file, not none.
-  const QByteArray folder = QFile::encodeName(QFileInfo(m_path).absolutePath());
-  const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd >= 0) {
-    ::fsync(fd);  // the file is already whole under its name: a folder that cannot sync is no failure
-    ::close(fd);
-  }
+  SyncFolder(QFileInfo(m_path).absolutePath());
   QIODevice::close();
   return true;
+}
+
+void SyncFolder(const QString& folder) {
+  const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
 }
 
 bool WriteWholeFile(const QString& path, const QList<QByteArray>& parts, QString* why, TFileAccess access,

@@ -79,6 +79,11 @@ class TWholeFile : public QIODevice {
 // (a source that cannot be read is named); the earlier target is then as it was.
 [[nodiscard]] bool CopyWholeFile(const QString& source, const QString& target, QString* why = nullptr);
 
+// Puts the names a folder holds on the disk (fsync of the folder), so that a file renamed or made
+// in it is found under its name after a crash. A folder that cannot be synced is no failure: the
+// file itself is already whole.
+void SyncFolder(const QString& folder);
+
 // A new empty file in the temporary folder whose name starts with prefix; empty on failure.
 QString UniqueTempFileName(const QString& prefix);
 

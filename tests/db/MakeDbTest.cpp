@@ -17,6 +17,7 @@
 #include "tests/db/DbRows.h"
 #include "tests/support/EngineAliases.h"
 #include "tests/support/FirebirdTest.h"
+#include "tests/support/KillAtCall.h"
 #include "tests/support/Skips.h"
 #include "tests/support/TestNamespace.h"
 
@@ -29,6 +30,15 @@ QString versionOf(const QString& db) {
   const QStringList v = c.Column("SELECT PA_SHORT_NAME FROM PARAMETERS WHERE PA_CODE = 'version'");
   return v.size() == 1 ? v[0] : QStringLiteral("<%1 rows>").arg(v.size());
 }
+
+// Whether the engine waits for the disk at each page of the database (the flag in its header).
+QString forcedWrites(const QString& db) {
+  dbtest::Connection c(db);
+  const QStringList v = c.Column("SELECT MON$FORCED_WRITES FROM MON$DATABASE");
+  return v.value(0, c.Error());
+}
+
+const char* const kDatabaseNames[] = {"REFERENCE.GDB", "USER.GDB", "USER_EMPTY", "USER_EMPTY_10"};
 
 bool copyTree(const QString& from, const QString& to) {
   QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
@@ -84,6 +94,10 @@ TEST_F(MakeDbTest, DataHomeIsMadeFromNothingAndKeptOnTheNextRun) {
   EXPECT_TRUE(aliases.contains("QUARVELON_USER = " + QDir(Home()).absolutePath().toUtf8() + "/Data/USER.GDB"));
   EXPECT_TRUE(aliases.contains("QUARVELON_REFERENCE = "));
   EXPECT_EQ(log.size(), 4);
+  // Filled without waiting for the disk at each page, but kept with forced writes on, as a user's
+  // work in them needs.
+  for (const char* name : kDatabaseNames) EXPECT_EQ(forcedWrites(Data(name)), "1") << name;
+  EXPECT_TRUE(QDir(Home() + "/Data").entryList({"*.new"}, QDir::Files | QDir::Hidden).isEmpty());
 
   // Work stored in the user database survives a second run, which rebuilds nothing.
   {
@@ -240,6 +254,89 @@ TEST_F(MakeDbTest, BrokenScriptIsReportedAndTheDatabaseInPlaceStays) {
   EXPECT_EQ(ref.Column("SELECT COUNT(*) FROM COUNTRY WHERE CU_CODE = 'Germany'"), QStringList{"1"});
 }
 
+// The maker killed (as kill -9) at each moment it forces something to the disk while it replaces a
+// template whose scripts changed and makes the user database that is missing: whatever is found
+// under a database's name afterwards is whole and has forced writes on (never a file still being
+// filled without them), and a next run finishes the home. The moments are those after the
+// root's own files (counted in a run that has no database to make). Small scripts in the layout of
+// db/ keep each run short.
+TEST_F(MakeDbTest, AMakerKilledAtAnyFlushLeavesOnlyWholeDatabasesUnderTheirNames) {
+  const QString scripts = DataDir() + "small";
+  ASSERT_TRUE(QDir().mkpath(scripts));
+  const auto write = [&](const char* name, const QByteArray& text) {
+    QFile f(scripts + '/' + name);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(text);
+  };
+  write("reference.list", "reference.sql\n");
+  write("user.list", "user.sql\n");
+  write("user_empty.list", "user.sql\n");
+  write("user_empty_10.list", "user10.sql\n");
+  write("reference.sql", "CREATE TABLE COUNTRY (CU_CODE VARCHAR(40));\nINSERT INTO COUNTRY VALUES ('Germany');\n");
+  for (const char* user : {"user.sql", "user10.sql"})
+    write(user, "CREATE TABLE PARAMETERS (PA_CODE VARCHAR(40), PA_SHORT_NAME VARCHAR(40));\n");
+  const auto run = [&](const QString& home, int killAt) {
+    return qvtest::RunProgramKilledAtCall(QV_MAKEDB_HELPER, {QFile::encodeName(scripts), QFile::encodeName(home)},
+                                          killAt, qvtest::TKillMoments::Syncs);
+  };
+  const QString made = DataDir() + "made";
+  ASSERT_EQ(run(made, 0).ExitCode, 0);
+  const qvtest::TKillAtCall nothingToMake = run(made, 0);
+  ASSERT_TRUE(nothingToMake.Traced);
+  ASSERT_EQ(nothingToMake.ExitCode, 0);
+  appendTo(scripts + "/user.sql", "CREATE TABLE EXTRA_TABLE (EX_ID INTEGER);\n");
+  ASSERT_TRUE(QFile::remove(made + "/Data/USER.GDB"));
+  const auto homeAsMade = [&](const QString& home) {
+    const QDir data(made + "/Data");
+    if (!QDir().mkpath(home + "/Data")) return false;
+    for (const QString& file : data.entryList(QDir::Files | QDir::Hidden))
+      if (!QFile::copy(data.filePath(file), home + "/Data/" + file)) return false;
+    return true;
+  };
+  const auto hasExtraTable = [](const QString& db) {
+    dbtest::Connection c(db);
+    return c.Column("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'EXTRA_TABLE'") == QStringList{"1"};
+  };
+  const auto expectFinished = [&](const QString& home) {
+    for (const char* name : kDatabaseNames) EXPECT_EQ(forcedWrites(home + "/Data/" + name), "1") << name;
+    EXPECT_TRUE(hasExtraTable(home + "/Data/USER_EMPTY"));
+    EXPECT_TRUE(hasExtraTable(home + "/Data/USER.GDB"));
+    EXPECT_TRUE(QDir(home + "/Data").entryList({"*.new"}, QDir::Files | QDir::Hidden).isEmpty());
+  };
+  // Killed at each moment in turn, until a run has no moment left to be killed at.
+  const int first = nothingToMake.Calls + 1;
+  for (int at = first;; ++at) {
+    SCOPED_TRACE(at);
+    const QString home = DataDir() + QStringLiteral("killed%1").arg(at);
+    ASSERT_TRUE(homeAsMade(home));
+    const qvtest::TKillAtCall killed = run(home, at);
+    ASSERT_TRUE(killed.Traced);
+    if (!killed.Killed) {
+      ASSERT_GT(at, first) << "no moment to kill the maker at";
+      ASSERT_EQ(killed.ExitCode, 0);
+      expectFinished(home);
+      break;
+    }
+    for (const char* name : kDatabaseNames) {
+      const QString db = home + "/Data/" + name;
+      if (!QFileInfo::exists(db)) continue;
+      SCOPED_TRACE(name);
+      dbtest::Connection c(db);
+      const QString table = QString(name) == "REFERENCE.GDB" ? "COUNTRY" : "PARAMETERS";
+      EXPECT_EQ(c.Column("SELECT MON$FORCED_WRITES FROM MON$DATABASE CROSS JOIN (SELECT COUNT(*) AS N FROM " + table +
+                         ") ROWS_READ"),
+                QStringList{"1"})
+          << c.Error().toStdString();
+    }
+    // The next run after the first of them (a new template left unnamed, nothing of the user
+    // database yet) finishes the home; the later ones leave the same or less to do.
+    if (at == first) {
+      ASSERT_EQ(run(home, 0).ExitCode, 0);
+      expectFinished(home);
+    }
+  }
+}
+
 TEST_F(MakeDbTest, ManifestErrorsNameTheMissingPiece) {
   const QString scripts = DataDir() + "db";
   ASSERT_TRUE(copyTree(qvtest::SourcePath("db"), scripts));
@@ -315,20 +412,37 @@ TEST(MakeDbProgram, DISABLED_DisksTooSmallInNamespace) {
   if (!qvtest::InTestNamespace()) GTEST_SKIP() << "runs only in a mount namespace of the tests";
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
-  for (const int megabytes : {1, 6, 12, 20}) {
-    SCOPED_TRACE(megabytes);
-    const QString home = dir.path() + QStringLiteral("/home%1").arg(megabytes);
+  // Each size stops a different step: the catalogue's filling, a template's, the user database's.
+  // With the engine's lock folder in the home, as a user's run has it, the small disk is also
+  // where the engine's lock files go, and the maker's own steps through the engine meet it: the
+  // empty database made (1.5 MB), the lock files refused (4 MB).
+  const struct {
+    int kilobytes;
+    bool lockFolderInHome;
+  } rows[] = {{1024, false}, {6144, false}, {12288, false}, {20480, false}, {1536, true}, {4096, true}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.kilobytes);
+    SCOPED_TRACE(row.lockFolderInHome ? "lock folder in the home" : "the tests' lock folder");
+    const QString home = dir.path() + QStringLiteral("/home%1").arg(row.kilobytes);
     ASSERT_TRUE(QDir().mkpath(home));
     QString error;
-    ASSERT_TRUE(qvtest::MountTinyDisk(home, megabytes * 1024, &error)) << error.toStdString();
+    ASSERT_TRUE(qvtest::MountTinyDisk(home, row.kilobytes, &error)) << error.toStdString();
     const auto unmount = qScopeGuard([&] { EXPECT_TRUE(qvtest::DetachMount(home)); });
     QProcess maker;
+    if (row.lockFolderInHome) {
+      QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+      environment.remove("FIREBIRD_LOCK");
+      environment.remove("FIREBIRD_TMP");
+      maker.setProcessEnvironment(environment);
+    }
     maker.start(QStringLiteral(QV_MAKEDB_EXE), {home});
     ASSERT_TRUE(maker.waitForFinished(300000));
     const QString said = QString::fromUtf8(maker.readAllStandardError());
+    EXPECT_EQ(maker.exitStatus(), QProcess::NormalExit) << said.toStdString();
     EXPECT_EQ(maker.exitCode(), 1) << said.toStdString();
     EXPECT_TRUE(said.startsWith("quarvelon-makedb: The disk of " + home)) << said.toStdString();
     EXPECT_TRUE(said.contains("is full")) << said.toStdString();
+    EXPECT_TRUE(QDir(home + "/Data").entryList({"*.new"}, QDir::Files | QDir::Hidden).isEmpty());
   }
 }
 

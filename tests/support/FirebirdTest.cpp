@@ -11,6 +11,7 @@
 #include "platform/ibx/FbRoot.h"
 #include "platform/ibx/FbScript.h"
 #include "platform/ibx/IBDatabase.h"
+#include "platform/ibx/IBError.h"
 #include "platform/ibx/IcuSearch.h"
 
 namespace qvtest {
@@ -74,6 +75,38 @@ QString masterCopy(qvdb::DatabaseKind kind) {
   }
   return made.value(key);
 }
+
+// The copy of a master that the tests' own copies come from: the master as made, but with forced
+// writes off, so that a test's writes never wait for the disk (its database goes with the test).
+// One per kind and process, in the process's own folder: the masters are shared.
+QString scratchMaster(qvdb::DatabaseKind kind) {
+  static QMap<int, QString> made;
+  const auto key = int(kind);
+  if (const auto found = made.constFind(key); found != made.cend()) return found.value();
+  const QString master = masterCopy(kind);
+  if (master.isEmpty()) return {};
+  const QString folder = rootHolder()->path() + QStringLiteral("/scratch-masters");
+  QDir().mkpath(folder);
+  const QString path = folder + QLatin1Char('/') + qvdb::FileName(kind);
+  QFile::remove(path);
+  if (!QFile::copy(master, path)) {
+    ADD_FAILURE() << "Cannot copy " << master.toStdString() << " to " << path.toStdString();
+    return {};
+  }
+  QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  try {
+    TIBDatabase db;
+    db.SetDatabaseName(path);
+    db.Params() = QStringList{QStringLiteral("user_name=SYSDBA"), QStringLiteral("forced_writes=0")};
+    db.Open();
+    db.Close();
+  } catch (const EDatabaseError& e) {
+    ADD_FAILURE() << "Cannot turn forced writes off in " << path.toStdString() << ": " << e.Message().toStdString();
+    return {};
+  }
+  made.insert(key, path);
+  return path;
+}
 }  // namespace
 
 QString RootDir() { return rootHolder() ? rootHolder()->path() : QString(); }
@@ -126,7 +159,7 @@ QString FirebirdTest::CreateDatabase(const QString& fileName, const QStringList&
     QFile::remove(master);
     QString error;
     const ToolsTakeInstalledIcu shortcut;
-    if (!ibx::CreateDatabaseFromScripts(master, scriptFiles, &error)) {
+    if (!ibx::CreateDatabaseFromScripts(master, scriptFiles, &error, {}, ibx::TDatabaseDurability::Scratch)) {
       ADD_FAILURE() << error.toStdString();
       return path;
     }
@@ -178,7 +211,7 @@ QString FirebirdTest::CreateDatabaseFromSql(const QString& fileName, const QByte
 
 namespace {
 QString copyMaster(qvdb::DatabaseKind kind, const QString& target) {
-  const QString master = masterCopy(kind);
+  const QString master = scratchMaster(kind);
   if (master.isEmpty()) return {};
   QFile::remove(target);
   EXPECT_TRUE(QFile::copy(master, target)) << target.toStdString();

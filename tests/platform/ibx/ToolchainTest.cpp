@@ -8,6 +8,9 @@
 
 #include "platform/ibx/FbClient.h"
 #include "platform/ibx/FbScript.h"
+#include "platform/ibx/IBDatabase.h"
+#include "platform/ibx/IBError.h"
+#include "platform/ibx/IBSQL.h"
 
 #include <QFile>
 #include "tests/support/FirebirdTest.h"
@@ -73,6 +76,56 @@ TEST_F(ToolchainTest, ScriptDatabaseWrittenAndReadThroughClient) {
     if (att) att->release();
   }
   prov->release();
+}
+
+// The database's own facts and the rows the script stored, as text: forced writes, page size,
+// dialect, character set, rows.
+QString databaseFacts(const QString& path) {
+  try {
+    TIBDatabase d;
+    d.SetDatabaseName(path);
+    d.Params() << "user_name=SYSDBA";
+    TIBTransaction t(&d);
+    d.SetDefaultTransaction(&t);
+    TIBSQL q(&d);
+    q.SetSQL("SELECT MON$FORCED_WRITES, MON$PAGE_SIZE, MON$SQL_DIALECT, TRIM(RDB$CHARACTER_SET_NAME), "
+             "(SELECT COUNT(*) FROM T) FROM MON$DATABASE CROSS JOIN RDB$DATABASE");
+    q.ExecQuery();
+    QStringList facts;
+    for (int i = 0; i < 5; ++i) facts << q.Fields(i).AsString();
+    return facts.join(' ');
+  } catch (const EDatabaseError& e) {
+    return e.Message();
+  }
+}
+
+const QByteArray kRowsScript =
+    "CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(200));\n"
+    "SET TERM ^ ;\n"
+    "EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN\n"
+    "  WHILE (I < 20000) DO BEGIN INSERT INTO T VALUES (:I, LPAD('', 200, 'x')); I = I + 1; END\n"
+    "END^\n"
+    "SET TERM ; ^\n";
+
+// Both kinds are filled without waiting for the disk at each page; a kept database ends with
+// forced writes on, a scratch one without. Either is made as the script tool's CREATE DATABASE
+// made it: 16 KB pages, dialect 3, UTF8.
+TEST_F(ToolchainTest, AKeptDatabaseEndsWithForcedWritesOnAndAScratchOneWithout) {
+  QFile f(DataDir() + "rows.sql");
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(kRowsScript);
+  f.close();
+  const struct {
+    ibx::TDatabaseDurability durability;
+    const char* facts;
+  } cases[] = {{ibx::TDatabaseDurability::Durable, "1 16384 3 UTF8 20000"},
+               {ibx::TDatabaseDurability::Scratch, "0 16384 3 UTF8 20000"}};
+  for (const auto& c : cases) {
+    const QString path = DataDir() + QStringLiteral("ROWS%1.GDB").arg(int(c.durability));
+    QString error;
+    ASSERT_TRUE(ibx::CreateDatabaseFromScripts(path, {f.fileName()}, &error, {}, c.durability)) << error.toStdString();
+    EXPECT_EQ(databaseFacts(path).toStdString(), c.facts);
+  }
 }
 
 TEST_F(ToolchainTest, BrokenScriptLeavesNoDatabase) {
