@@ -123,6 +123,7 @@
 #include "tests/road/RoadFixture.h"
 #include "tests/support/GridClicks.h"
 #include "tests/support/UserGestures.h"
+#include "tests/support/XClicks.h"
 #include "tests/drawings_ui/PipingView.h"
 #include "tests/support/PdfTools.h"
 #include "tests/support/ProgramFolders.h"
@@ -1003,15 +1004,14 @@ class Road : public qvtest::RoadFixture {
     // recommendations reopened with their button and closed with their cross (the popup is freed as
     // it closes, and the window takes the keyboard back), then one more figure. The program lives on.
     const auto press = [&](QWidget* widget, QPoint at) {
-      ASSERT_TRUE(qvtest::XClickAt(widget->mapToGlobal(at)));
-      QTest::qWait(300);
+      ASSERT_TRUE(qvtest::XClickHandled(widget->mapToGlobal(at))) << "the click reached no window of the program";
     };
     press(page->Edit_Zoom, page->Edit_Zoom->rect().center());
     press(page->AA_ButtonEx_Prop, page->AA_ButtonEx_Prop->rect().center());
     ASSERT_TRUE(QTest::qWaitFor([] { return Form_Piping_Recommendation && Form_Piping_Recommendation->isVisible(); },
                                 qvtest::kWaitCeilingMs))
         << "the recommendations button shows them";
-    QTest::qWait(500);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form_Piping_Recommendation));
     press(Form_Piping_Recommendation->CaptionButton_Close, Form_Piping_Recommendation->CaptionButton_Close->rect().center());
     ASSERT_TRUE(QTest::qWaitFor([] { return Form_Piping_Recommendation.isNull(); }, qvtest::kWaitCeilingMs));
     QTest::qWait(500);
@@ -1019,7 +1019,7 @@ class Road : public qvtest::RoadFixture {
     ASSERT_TRUE(QTest::qWaitFor([&] { return labelAt(places[2])->EditorOpen(); }, qvtest::kWaitCeilingMs));
     keys("8");
     key(Qt::Key_Tab);
-    QTest::qWait(1000);
+    qvtest::Flush();
     settle();
     closePopup();
     EXPECT_EQ(labelAt(places[2])->Value(), "8");
