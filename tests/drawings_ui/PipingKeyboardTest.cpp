@@ -28,6 +28,7 @@
 #include "tests/drawings/DrawingDocumentFixture.h"
 #include "tests/support/MessageDialogAnswerer.h"
 #include "tests/support/UserGestures.h"
+#include "tests/support/XClicks.h"
 #include "tests/drawings_ui/PipingView.h"
 
 namespace qvtest {
@@ -101,10 +102,14 @@ class PipingKeyboardTest : public DrawingDocumentTest {
     ASSERT_TRUE(window) << "no window has the keyboard";
     QTest::keyClick(window, key);
   }
-  // Lets the window manager and the drawing's calculation answer.
+  // Until no edit, calculation or calculation request of the drawing is left (a busy machine fires
+  // the request's timer late), and what its end posted (a popup shown or closed) is handled.
   static void settle(TForm_Piping_Drawing* page) {
-    (void)QTest::qWaitFor([&] { return !page->Drawing->Document().Busy(); }, kWaitCeilingMs);
-    QTest::qWait(150);
+    const TDrawingDocument& doc = page->Drawing->Document();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return !doc.Busy() && !doc.CalculationRunning() && !doc.TimerThreadCalc->isActive(); }, kWaitCeilingMs))
+        << "the drawing's calculation does not end";
+    Flush();
   }
   // The editable labels of the sheet in the order Tab walks them.
   static TAA_LabelList labels(TForm_Piping_Drawing* page) { return page->AA_DrawingManager_Pipe->TabOrder(); }
@@ -211,12 +216,13 @@ TEST_F(PipingKeyboardTest, AClickAfterAPopupClosesOpensTheLabelsEditor) {
   if (QGuiApplication::platformName() != QLatin1String("xcb"))
     GTEST_SKIP() << "the keyboard and the clicks go where a window manager sends them: runs on the desktop "
                     "(scripts/on-desktop)";
-  // A click at a point of the screen, on whatever is there, with the X server's own click.
-  const auto clickAtScreen = [](QPoint global) {
-    ASSERT_TRUE(qvtest::XClickAt(global));
-    QTest::qWait(200);  // a hand's pace between two clicks
+  // A click at a point of the screen, on whatever is there, with the X server's own click; the
+  // clicks after it come after it (the X server keeps their order).
+  const auto clickAtScreen = [](QPoint global) { ASSERT_TRUE(qvtest::XClickAt(global)); };
+  // A click on a window of the program, once the program has handled it.
+  const auto clickOn = [](QWidget* widget, QPoint at) {
+    ASSERT_TRUE(qvtest::XClickHandled(widget->mapToGlobal(at))) << "the click reached no window of the program";
   };
-  const auto clickOn = [&](QWidget* widget, QPoint at) { clickAtScreen(widget->mapToGlobal(at)); };
   TForm_Piping_Drawing* page = enteredPage();
   ASSERT_TRUE(page);
   settle(page);
@@ -249,7 +255,7 @@ TEST_F(PipingKeyboardTest, AClickAfterAPopupClosesOpensTheLabelsEditor) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return std::exchange(placed, popup->frameGeometry()) == popup->frameGeometry(); }, kWaitCeilingMs));
     QPointer<TForm_Ancestor_Popup> open(popup);
     const QPoint cross = popup->CaptionButton_Close->mapToGlobal(popup->CaptionButton_Close->rect().center());
-    clickAtScreen(cross);
+    clickOn(popup->CaptionButton_Close, popup->CaptionButton_Close->rect().center());
     ASSERT_TRUE(QTest::qWaitFor([&] { return open.isNull() || !open->isVisible(); }, kWaitCeilingMs))
         << popup->metaObject()->className() << " at " << popup->frameGeometry().x() << "," << popup->frameGeometry().y() << " "
         << popup->width() << "x" << popup->height() << ", its cross at " << cross.x() << "," << cross.y()

@@ -112,7 +112,7 @@ class PipingPagesTest : public DrawingDocumentTest {
     page->resize(1200, 800);
     page->FormResize();
     page->show();
-    return QTest::qWaitForWindowExposed(page) ? page : nullptr;
+    return QTest::qWaitForWindowExposed(page, kWaitCeilingMs) ? page : nullptr;
   }
   // The press-fitting options page of grouping 1, made and entered for a company of the country.
   TForm_Lokring_Menu* enteredPressFittingPage(const QString& country) {
@@ -142,10 +142,10 @@ class PipingPagesTest : public DrawingDocumentTest {
     if (!page) return nullptr;
     MessageDialogAnswerer answers(MessageDialogAnswerer::Close(mrOk));
     page->EnterForward();
-    if (!QTest::qWaitFor([&] { return page->MessageShown; }, 2000)) return nullptr;
+    if (!QTest::qWaitFor([&] { return page->MessageShown; }, kWaitCeilingMs)) return nullptr;
     if (!TimersFired({page->Timer_Message})) return nullptr;
     delete Form_Piping_Drawing_Legend.data();
-    return QTest::qWaitFor([&] { return !page->Drawing->Document().Busy(); }, 5000) ? page : nullptr;
+    return QTest::qWaitFor([&] { return !page->Drawing->Document().Busy(); }, kWaitCeilingMs) ? page : nullptr;
   }
   // A wheel turn over a widget as the platform delivers it: to the widget under the point.
   static void wheel(QWidget* over, QPoint at, int delta) {
@@ -188,7 +188,7 @@ class PipingPagesTest : public DrawingDocumentTest {
     QApplication::sendEvent(sheet, &e);
     QTest::mouseRelease(sheet, Qt::RightButton, {}, at);
     QMenu* menu = page->PopupMenu_Cell;
-    return QTest::qWaitFor([&] { return menu->isVisible(); }, 2000) ? menu : nullptr;
+    return QTest::qWaitFor([&] { return menu->isVisible(); }, kWaitCeilingMs) ? menu : nullptr;
   }
   // Clicks the entry of the menu by its name; a submenu opens and is returned.
   static QMenu* clickEntry(QMenu* menu, const QString& name) {
@@ -197,7 +197,7 @@ class PipingPagesTest : public DrawingDocumentTest {
       const QRect r = menu->actionGeometry(a);
       QTest::mouseMove(menu, r.center());
       QTest::mouseClick(menu, Qt::LeftButton, {}, r.center());
-      if (QMenu* sub = a->menu()) return QTest::qWaitFor([&] { return sub->isVisible(); }, 2000) ? sub : nullptr;
+      if (QMenu* sub = a->menu()) return QTest::qWaitFor([&] { return sub->isVisible(); }, kWaitCeilingMs) ? sub : nullptr;
       return menu;
     }
     return nullptr;
@@ -563,7 +563,7 @@ TEST_F(PipingPagesTest, APipingDrawingEditedSavedAndReopenedUnchanged) {
   ASSERT_TRUE(cell);
   EXPECT_EQ(cell->GridX(), freeX);
   // The calculation found no lengths on the new drawing: the move brings up its recommendation.
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !Form_Piping_Recommendation.isNull(); }, 2000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !Form_Piping_Recommendation.isNull(); }, kWaitCeilingMs));
   EXPECT_TRUE(doc->Document().Calculation.LengthsNotFilled);
   delete Form_Piping_Recommendation.data();
   ASSERT_TRUE(qvtest::ShowActive(page));
@@ -580,19 +580,19 @@ TEST_F(PipingPagesTest, APipingDrawingEditedSavedAndReopenedUnchanged) {
   label->Visible = true;
   label->UpdatePosition(true);
   QTest::mouseClick(sheet, Qt::LeftButton, {}, label->Bounds().center());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return label->EditorOpen(); }, 2000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return label->EditorOpen(); }, kWaitCeilingMs));
   QPlainTextEdit* edit = label->Editor()->Edit();
   edit->selectAll();
   QTest::keyClicks(edit, "12.5");
   QTest::keyClick(edit, Qt::Key_Return);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !label->EditorOpen(); }, 2000))
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !label->EditorOpen(); }, kWaitCeilingMs))
       << edit->toPlainText().toStdString() << " ro=" << doc->Document().ReadOnly << " saving=" << doc->Document().Saving
       << " hooked=" << bool(page->AA_DrawingManager_Pipe->OnTextChanged);
   Flush();
 
   // Saved 2 s after the last change.
   const int saves = doc->Document().SaveCount();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return doc->Document().SaveCount() > saves && !doc->Document().Busy(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return doc->Document().SaveCount() > saves && !doc->Document().Busy(); }, kWaitCeilingMs));
   const int unitId = [&] {
     doc->Document().GotoBookmark(unitKey.toInt(), true, false);
     return doc->Document().Items()->FieldByName("DI_ID")->AsInteger();
@@ -737,9 +737,9 @@ TEST_F(PipingPagesTest, TheUnitsOfASplitSystemDrawingStayWhereTheirPortsPutThem)
     MessageDialogAnswerer answers(MessageDialogAnswerer::Close(mrOk));
     page->EnterForward();
     // Past the entry message: a page still about to show it is not left.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->MessageShown; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->MessageShown; }, kWaitCeilingMs));
     ASSERT_TRUE(TimersFired({page->Timer_Message}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !page->Drawing->Document().Busy(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page->Drawing->Document().Busy(); }, kWaitCeilingMs));
     delete Form_Piping_Drawing_Legend.data();
   }
   TGO_Painter* painter = page->GOPainter;
@@ -845,7 +845,7 @@ TEST_F(PipingPagesTest, ADiameterUnitChangeRelabelsWithoutACalculation) {
   TForm_Piping_Drawing* page = enteredPipingPage();
   ASSERT_TRUE(page);
   TDrawingDocument& doc = page->Drawing->Document();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !doc.CalculationRunning() && !doc.TimerThreadCalc->isActive(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !doc.CalculationRunning() && !doc.TimerThreadCalc->isActive(); }, kWaitCeilingMs));
   int requests = 0;
   const auto savedRequested = doc.OnCalculationRequested;
   doc.OnCalculationRequested = [&] { ++requests; };
@@ -1102,7 +1102,7 @@ TEST_F(PipingPagesTest, ABranchDraggedWithItsUnitsAndOneRunAfterABurstOfEdits) {
   page->Edit_Zoom->setText("100%");
   QTest::keyClick(page->Edit_Zoom, Qt::Key_Return);
   TDrawingDocument& doc = page->Drawing->Document();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !doc.CalculationRunning() && !doc.TimerThreadCalc->isActive(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !doc.CalculationRunning() && !doc.TimerThreadCalc->isActive(); }, kWaitCeilingMs));
   // Deferred from the page's button; a short deferral so the test need not wait 15 s.
   doc.Timer_End_Defer->setInterval(600);
   QTest::mouseClick(page->AA_ButtonEx_Defer_Drawing_Calculation, Qt::LeftButton);
@@ -1151,8 +1151,8 @@ TEST_F(PipingPagesTest, ABranchDraggedWithItsUnitsAndOneRunAfterABurstOfEdits) {
   EXPECT_TRUE(TimersFired({doc.TimerThreadCalc}));
   EXPECT_EQ(doc.CalculationRunner()->CurrentRun(), runs) << "no run while the edits go on";
   // The deferral ends after the last edit: one run, then nothing more.
-  ASSERT_TRUE(QTest::qWaitFor([&] { return doc.CalculationRunner()->CurrentRun() > runs; }, 5000));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !doc.CalculationRunning(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return doc.CalculationRunner()->CurrentRun() > runs; }, kWaitCeilingMs));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !doc.CalculationRunning(); }, kWaitCeilingMs));
   EXPECT_TRUE(TimersFired({doc.TimerThreadCalc, doc.Timer_End_Defer}));  // nothing asks for another run
   EXPECT_EQ(doc.CalculationRunner()->CurrentRun(), runs + 1);
   EXPECT_EQ(QPoint(doc.MoveSheet().Item(kit->Bookmark)->X, doc.MoveSheet().Item(kit->Bookmark)->Y), target);
@@ -1172,12 +1172,12 @@ TEST_F(PipingPagesTest, ABranchDraggedWithItsUnitsAndOneRunAfterABurstOfEdits) {
   EXPECT_FALSE(button->Down());
   EXPECT_EQ(button->toolTip(), "Defer drawing calculation");
   EXPECT_FALSE(doc.Timer_End_Defer->isActive());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return doc.CalculationRunner()->CurrentRun() == runs + 2; }, 2000));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !doc.CalculationRunning(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return doc.CalculationRunner()->CurrentRun() == runs + 2; }, kWaitCeilingMs));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !doc.CalculationRunning(); }, kWaitCeilingMs));
   // Without deferral an edit runs after the short delay.
   drag(page, kit->Bookmark, target);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return doc.CalculationRunner()->CurrentRun() == runs + 3; }, 2000));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !doc.CalculationRunning(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return doc.CalculationRunner()->CurrentRun() == runs + 3; }, kWaitCeilingMs));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !doc.CalculationRunning(); }, kWaitCeilingMs));
   // With QV_GRAB_DIR set (a run under a real X server and window manager), the edited drawing
   // as the user sees it at 50 % and 200 %, its lengths entered so every label shows.
   if (const QString dir = qEnvironmentVariable("QV_GRAB_DIR"); !dir.isEmpty()) {
@@ -1438,7 +1438,7 @@ TEST_F(PipingPagesTest, AMovedLabelIsWrittenBackWithoutAskingForACalculation) {
   page->Edit_Zoom->setText("100%");
   QTest::keyClick(page->Edit_Zoom, Qt::Key_Return);
   TDrawingDocument& doc = page->Drawing->Document();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !doc.CalculationRunning() && !doc.TimerThreadCalc->isActive(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !doc.CalculationRunning() && !doc.TimerThreadCalc->isActive(); }, kWaitCeilingMs));
   QTest::mouseClick(page->AA_ButtonEx_Defer_Drawing_Calculation, Qt::LeftButton);
   ASSERT_TRUE(doc.CalculationDeferred);
   ASSERT_FALSE(doc.Timer_End_Defer->isActive());
@@ -1477,7 +1477,7 @@ TEST_F(PipingPagesTest, EachCalculationRequestFitsTheDrawingWhileTheAutomaticFit
   TForm_Piping_Drawing* page = enteredPipingPage();
   ASSERT_TRUE(page);
   TDrawingDocument& doc = page->Drawing->Document();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !doc.CalculationRunning() && !doc.TimerThreadCalc->isActive(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !doc.CalculationRunning() && !doc.TimerThreadCalc->isActive(); }, kWaitCeilingMs));
   ASSERT_TRUE(page->AutoDrawingFit->isChecked());
   QTest::mouseClick(page->AA_ButtonEx_Defer_Drawing_Calculation, Qt::LeftButton);
   ASSERT_TRUE(doc.CalculationDeferred);

@@ -1003,6 +1003,8 @@ class Road : public qvtest::RoadFixture {
     // recommendations reopened with their button and closed with their cross (the popup is freed as
     // it closes, and the window takes the keyboard back), then one more figure. The program lives on.
     const auto press = [&](QWidget* widget, QPoint at) {
+      // Not waited for: under i3 one of these clicks does not always reach the program (the
+      // window manager may take it).
       ASSERT_TRUE(qvtest::XClickAt(widget->mapToGlobal(at)));
       QTest::qWait(300);
     };
@@ -1011,7 +1013,7 @@ class Road : public qvtest::RoadFixture {
     ASSERT_TRUE(QTest::qWaitFor([] { return Form_Piping_Recommendation && Form_Piping_Recommendation->isVisible(); },
                                 qvtest::kWaitCeilingMs))
         << "the recommendations button shows them";
-    QTest::qWait(500);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form_Piping_Recommendation));
     press(Form_Piping_Recommendation->CaptionButton_Close, Form_Piping_Recommendation->CaptionButton_Close->rect().center());
     ASSERT_TRUE(QTest::qWaitFor([] { return Form_Piping_Recommendation.isNull(); }, qvtest::kWaitCeilingMs));
     QTest::qWait(500);
@@ -1019,7 +1021,7 @@ class Road : public qvtest::RoadFixture {
     ASSERT_TRUE(QTest::qWaitFor([&] { return labelAt(places[2])->EditorOpen(); }, qvtest::kWaitCeilingMs));
     keys("8");
     key(Qt::Key_Tab);
-    QTest::qWait(1000);
+    qvtest::Flush();
     settle();
     closePopup();
     EXPECT_EQ(labelAt(places[2])->Value(), "8");

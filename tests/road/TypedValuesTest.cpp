@@ -52,8 +52,7 @@ TEST_F(TypedValues, WhatIsTypedIsWhatIsStoredInEveryControl) {
 TEST_F(TypedValues, WhatIsTypedOnTheFirstStartIsStored) {
   ASSERT_TRUE(StartApplication({}));
   Form_Draw->show();
-  Form_Draw->activateWindow();
-  EXPECT_TRUE(QTest::qWaitForWindowActive(Form_Draw, 2000));
+  EXPECT_TRUE(qvtest::ShowActive(Form_Draw));
   ASSERT_TRUE(Form_First_Run);
   ASSERT_EQ(Form_Draw->CurrentPage.data(), Form_First_Run.data()) << "the program opens on its first-run page";
   qvtest::DialogGuard dialogs(5000);
