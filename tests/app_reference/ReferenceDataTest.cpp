@@ -19,11 +19,13 @@ const int kBits[] = {1, 2, 4, 8, 16, 32, 64, 128, 256, 512, 1024};
 TEST_F(ReferenceTest, EveryTableLoadsAllRowsOfItsStatementWithItsIndexes) {
   LoadReference();
   ASSERT_EQ(ref->ReferenceTables().size(), 50u);
+  // Fifty counts of what nothing changes meanwhile: one connection reads them.
+  CommittedReader reader(referencePath);
   for (const auto& def : ref->ReferenceTables()) {
     const QString name = def.table->objectName();
     SCOPED_TRACE(name.toStdString());
     ASSERT_TRUE(def.table->Active());
-    const int expected = Rows("SELECT COUNT(*) FROM (" + def.sql + ")").first().first().toInt();
+    const int expected = reader.Rows("SELECT COUNT(*) FROM (" + def.sql + ")").first().first().toInt();
     EXPECT_EQ(def.table->RecordCount(), expected);
     ASSERT_EQ(def.table->IndexDefs().Count(), def.indexes.size());
     for (int i = 0; i < def.indexes.size(); ++i) {
@@ -133,26 +135,29 @@ TEST_F(ReferenceTest, MillimetreSizesAreReadAsNumbersAndOrderTheTable) {
 
 TEST_F(ReferenceTest, ConditionsSelectExactlyTheCategoriesOfTheirBit) {
   LoadReference();
+  CommittedReader reader(referencePath);  // the catalogue, read twice per bit, is not changed meanwhile
   for (int bit : TDataModule_Reference::LineConditionBits) {
     SCOPED_TRACE(bit);
     const QString condition = ref->LineCondition(bit);
     ASSERT_TRUE(condition.startsWith(" (")) << condition.toStdString();
     ASSERT_TRUE(condition.endsWith(")"));
     // Run as the selection code appends it, on a stand-in for the lines' table.
-    const auto matched = Rows("SELECT IUS.IS_TECHNOLOGY_CATEGORY FROM (SELECT TC_CODE IS_TECHNOLOGY_CATEGORY, "
-                              "TC_SORT_ORDER FROM TECHNOLOGY_CATEGORY) IUS WHERE 1=1 AND " + condition +
-                              " ORDER BY IUS.TC_SORT_ORDER");
+    const auto matched = reader.Rows("SELECT IUS.IS_TECHNOLOGY_CATEGORY FROM (SELECT TC_CODE IS_TECHNOLOGY_CATEGORY, "
+                                     "TC_SORT_ORDER FROM TECHNOLOGY_CATEGORY) IUS WHERE 1=1 AND " + condition +
+                                     " ORDER BY IUS.TC_SORT_ORDER");
     const auto expected =
-        Rows(QString("SELECT TC_CODE FROM TECHNOLOGY_CATEGORY WHERE TC_SELECTION = %1 ORDER BY TC_SORT_ORDER").arg(bit));
+        reader.Rows(QString("SELECT TC_CODE FROM TECHNOLOGY_CATEGORY WHERE TC_SELECTION = %1 ORDER BY TC_SORT_ORDER").arg(bit));
     EXPECT_EQ(matched, expected);
     EXPECT_FALSE(expected.isEmpty());
   }
   for (int bit : TDataModule_Reference::CombinationConditionBits) {
     SCOPED_TRACE(bit);
-    const auto matched = Rows("SELECT COUNT(*) FROM COMBINATION CB WHERE NOT (" + ref->CombinationCondition(bit) + ")");
-    const auto expected = Rows(QString("SELECT COUNT(*) FROM COMBINATION CB WHERE NOT EXISTS (SELECT 1 FROM "
-                                       "TECHNOLOGY_CATEGORY TC WHERE TC.TC_CODE = CB.TC_CODE AND TC.TC_SELECTION = %1)")
-                                   .arg(bit));
+    const auto matched =
+        reader.Rows("SELECT COUNT(*) FROM COMBINATION CB WHERE NOT (" + ref->CombinationCondition(bit) + ")");
+    const auto expected = reader.Rows(QString("SELECT COUNT(*) FROM COMBINATION CB WHERE NOT EXISTS (SELECT 1 FROM "
+                                              "TECHNOLOGY_CATEGORY TC WHERE TC.TC_CODE = CB.TC_CODE AND "
+                                              "TC.TC_SELECTION = %1)")
+                                          .arg(bit));
     EXPECT_EQ(matched, expected);
   }
   EXPECT_EQ(ref->CombinationCondition(128), "");
@@ -437,11 +442,12 @@ TEST_F(ReferenceTest, CombinationQueriesReadTheirLines) {
       {ref->IBQ_Combination_BRAVENTOL, "'BRAVENTOL'"},  {ref->IBQ_Combination_Solvane, "'WMB'"},
       {ref->IBQ_Combination_KORVALENTIS, "'KORVALENTIS'"}, {ref->IBQ_Combination_BRAVENTOLS, "'BRAVENTOLS'"},
   };
+  CommittedReader reader(referencePath);  // the catalogue is only read here
   for (const auto& c : cases) {
     SCOPED_TRACE(c.query->objectName().toStdString());
     c.query->Open();
     EXPECT_EQ(c.query->RecordCount(),
-              Rows(QString("SELECT COUNT(*) FROM COMBINATION WHERE TC_CODE IN (%1)").arg(c.codes))[0][0].toInt());
+              reader.Rows(QString("SELECT COUNT(*) FROM COMBINATION WHERE TC_CODE IN (%1)").arg(c.codes))[0][0].toInt());
     EXPECT_EQ(c.query->FieldCount(), 14);
     c.query->Close();
   }

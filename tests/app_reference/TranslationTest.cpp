@@ -36,10 +36,17 @@ class TranslationTest : public qvtest::ReferenceTest {
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
   }
 
+  // The catalogue's reads below are many statements at one moment (a row set per table, a position
+  // per translated column): one connection reads them, in one transaction, committed data only.
+  using Reader = CommittedReader;
   // Every row of every table, in storage order, by table name.
   QMap<QString, QList<QVariantList>> Snapshot(const QStringList& tables) {
+    Reader reader(referencePath);
+    return Snapshot(reader, tables);
+  }
+  static QMap<QString, QList<QVariantList>> Snapshot(Reader& reader, const QStringList& tables) {
     QMap<QString, QList<QVariantList>> all;
-    for (const QString& t : tables) all[t] = Rows("SELECT * FROM " + t + " ORDER BY RDB$DB_KEY");
+    for (const QString& t : tables) all[t] = reader.Rows("SELECT * FROM " + t + " ORDER BY RDB$DB_KEY");
     return all;
   }
   QStringList ListedTables() {
@@ -47,21 +54,20 @@ class TranslationTest : public qvtest::ReferenceTest {
     for (const auto& r : Rows("SELECT DISTINCT TRIM(TT_TABLE_NAME) FROM TRANSLATION_TABLE")) tables << r[0].toString();
     return tables;
   }
-  QList<QPair<QString, QString>> Listed() {
+  static QList<QPair<QString, QString>> Listed(Reader& reader) {
     QList<QPair<QString, QString>> listed;
-    for (const auto& r : Rows("SELECT TRIM(TT_TABLE_NAME), TRIM(TT_TABLE_FIELDS) FROM TRANSLATION_TABLE"))
+    for (const auto& r : reader.Rows("SELECT TRIM(TT_TABLE_NAME), TRIM(TT_TABLE_FIELDS) FROM TRANSLATION_TABLE"))
       listed.append({r[0].toString(), r[1].toString()});
     return listed;
   }
-  int ColumnIndex(const QString& table, const QString& column) {
-    const auto r = Rows(QString("SELECT RDB$FIELD_POSITION FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = '%1' "
-                                "AND RDB$FIELD_NAME = '%2'")
-                            .arg(table, column));
+  static int ColumnIndex(Reader& reader, const QString& table, const QString& column) {
+    const auto r = reader.Rows(QString("SELECT RDB$FIELD_POSITION FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = '%1' "
+                                       "AND RDB$FIELD_NAME = '%2'")
+                                   .arg(table, column));
     return r.isEmpty() ? -1 : r[0][0].toInt();
   }
   // The expected texts are thousands of look-ups: one connection reads them all, opened once the
   // translation has ended.
-  using Reader = CommittedReader;
   // What a text becomes: the target text of the lowest label code whose text it is.
   QVariant Expected(Reader& reader, const QVariant& value, const QString& target) {
     if (value.isNull()) return value;
@@ -87,12 +93,12 @@ class TranslationTest : public qvtest::ReferenceTest {
   // Checks that only the listed columns changed, each into its expected text.
   void ExpectTranslated(const QMap<QString, QList<QVariantList>>& before, const QString& target,
                         const QSet<QString>& skipped = {}) {
-    const auto after = Snapshot(before.keys());
-    QMap<QString, QSet<int>> translated;
-    for (const auto& [t, c] : Listed())
-      if (!skipped.contains(t + "." + c)) translated[t].insert(ColumnIndex(t, c));
-    int changes = 0;
     Reader reader(referencePath);
+    const auto after = Snapshot(reader, before.keys());
+    QMap<QString, QSet<int>> translated;
+    for (const auto& [t, c] : Listed(reader))
+      if (!skipped.contains(t + "." + c)) translated[t].insert(ColumnIndex(reader, t, c));
+    int changes = 0;
     for (const QString& t : before.keys()) {
       // Taken once: a constant map's [] hands out a copy of the whole table.
       const QList<QVariantList> was = before.value(t), is = after.value(t);
