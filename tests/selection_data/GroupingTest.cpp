@@ -84,8 +84,12 @@ class GroupingTest : public SelectionTest {
 
   // Every row of a statement, one line per row.
   QString rows(const QString& sql) const {
+    CommittedReader reader(userPath);
+    return rows(reader, sql);
+  }
+  static QString rows(CommittedReader& reader, const QString& sql) {
     QStringList out;
-    for (const QVariantList& row : ReadRows(userPath, sql)) {
+    for (const QVariantList& row : reader.Rows(sql)) {
       QStringList values;
       for (const QVariant& v : row) values << (v.isNull() || !v.isValid() ? QStringLiteral("null") : v.toString());
       out << values.join('|');
@@ -102,19 +106,21 @@ class GroupingTest : public SelectionTest {
                                           "L.RO_ID WHERE R.") + selectionCondition;
     const QString drawings = QStringLiteral("SELECT DR_ID FROM DRAWING WHERE GR_ID IN (%1)").arg(groups);
     const QString items = QStringLiteral("SELECT DI_ID FROM DRAWING_ITEMS WHERE DR_ID IN (%1)").arg(drawings);
-    return rows(QStringLiteral("SELECT * FROM INDOOR_UNIT_SELECTION WHERE IS_ID IN (%1) ORDER BY IS_ID").arg(lines)) +
-           "\n#\n" + rows(QStringLiteral("SELECT * FROM GROUPS WHERE GR_ID IN (%1) ORDER BY GR_ID").arg(groups)) +
-           "\n#\n" + rows(QStringLiteral("SELECT * FROM DRAWING WHERE DR_ID IN (%1) ORDER BY DR_ID").arg(drawings)) +
+    // Eight reads of one moment: one connection, one transaction.
+    CommittedReader reader(userPath);
+    return rows(reader, QStringLiteral("SELECT * FROM INDOOR_UNIT_SELECTION WHERE IS_ID IN (%1) ORDER BY IS_ID").arg(lines)) +
+           "\n#\n" + rows(reader, QStringLiteral("SELECT * FROM GROUPS WHERE GR_ID IN (%1) ORDER BY GR_ID").arg(groups)) +
+           "\n#\n" + rows(reader, QStringLiteral("SELECT * FROM DRAWING WHERE DR_ID IN (%1) ORDER BY DR_ID").arg(drawings)) +
            "\n#\n" +
-           rows(QStringLiteral("SELECT DI_ID, DR_ID, DI_PARENT, DI_TYPE, DI_CODE, DI_REFERENCE, DI_DESCRIPTION, "
+           rows(reader, QStringLiteral("SELECT DI_ID, DR_ID, DI_PARENT, DI_TYPE, DI_CODE, DI_REFERENCE, DI_DESCRIPTION, "
                                "DI_DATAS, DI_DATAS2 FROM DRAWING_ITEMS WHERE DI_ID IN (%1) ORDER BY DI_ID")
                     .arg(items)) +
-           "\n#\n" + rows(QStringLiteral("SELECT * FROM DIP_SWITCH WHERE DI_ID IN (%1) ORDER BY DI_ID").arg(items)) +
+           "\n#\n" + rows(reader, QStringLiteral("SELECT * FROM DIP_SWITCH WHERE DI_ID IN (%1) ORDER BY DI_ID").arg(items)) +
            "\n#\n" +
-           rows(QStringLiteral("SELECT * FROM LOKRING_RECAP WHERE DR_ID IN (%1) ORDER BY LR_ID").arg(drawings)) +
-           "\n#\n" + rows(QStringLiteral("SELECT * FROM ROOM WHERE ") + selectionCondition.mid(0) +
+           rows(reader, QStringLiteral("SELECT * FROM LOKRING_RECAP WHERE DR_ID IN (%1) ORDER BY LR_ID").arg(drawings)) +
+           "\n#\n" + rows(reader, QStringLiteral("SELECT * FROM ROOM WHERE ") + selectionCondition.mid(0) +
                           QStringLiteral(" ORDER BY RO_ID")) +
-           "\n#\n" + rows(QStringLiteral("SELECT RE_ID, RE_CS_CODE, RE_NUMBER_OF_CSS FROM REVISION ORDER BY RE_ID"));
+           "\n#\n" + rows(reader, QStringLiteral("SELECT RE_ID, RE_CS_CODE, RE_NUMBER_OF_CSS FROM REVISION ORDER BY RE_ID"));
   }
   QString otherProject() const { return snapshot(QStringLiteral("SE_ID = 2")); }
   int count(const QString& sql) const { return committed(sql).toInt(); }

@@ -99,21 +99,22 @@ TEST_F(SelectionTest, LoadOrdersTheLinesByRoomThenLineWhateverTheirStoredOrder) 
 
 // Loading deletes the empty rooms of its own selection only, with their load calculations.
 TEST_F(SelectionTest, LoadDeletesOnlyItsOwnEmptyRoomsWithTheirLoadCalculations) {
-  Exec(userPath,
-       {"INSERT INTO REVISION (RE_ID, PR_ID, RE_SHORT_LABEL, RE_LONG_LABEL) VALUES (2, 1, 'B', 'Second')",
-        "INSERT INTO SELECTION (SE_ID, RE_ID, SE_MODE) VALUES (2, 2, 2)",
-        "INSERT INTO ROOM (RO_ID, SE_ID, RO_SHORT_NAME, RO_NUMBER_OF_IU) VALUES (5, 2, 'Attic', 0)"});
+  // All on one connection (each new one loads the metadata again), each statement committed in turn.
+  QStringList sql = {"INSERT INTO REVISION (RE_ID, PR_ID, RE_SHORT_LABEL, RE_LONG_LABEL) VALUES (2, 1, 'B', 'Second')",
+                     "INSERT INTO SELECTION (SE_ID, RE_ID, SE_MODE) VALUES (2, 2, 2)",
+                     "INSERT INTO ROOM (RO_ID, SE_ID, RO_SHORT_NAME, RO_NUMBER_OF_IU) VALUES (5, 2, 'Attic', 0)"};
   for (int room : {3, 5})
-    Exec(userPath, {QString("INSERT INTO LOAD_CALCULATION_1_ROOM (RO_ID, R1_CODE) VALUES (%1, 'A')").arg(room),
-                    QString("INSERT INTO LOAD_CALCULATION_2_ROOM (RO_ID, R1_CODE, R2_CODE) VALUES (%1, 'A', 'B')").arg(room),
-                    QString("INSERT INTO LOAD_CALCULATION_3_ROOM (RO_ID, R1_CODE, R2_CODE, R3_CODE) VALUES (%1, 'A', 'B', "
-                            "'C')")
-                        .arg(room)});
+    sql << QString("INSERT INTO LOAD_CALCULATION_1_ROOM (RO_ID, R1_CODE) VALUES (%1, 'A')").arg(room)
+        << QString("INSERT INTO LOAD_CALCULATION_2_ROOM (RO_ID, R1_CODE, R2_CODE) VALUES (%1, 'A', 'B')").arg(room)
+        << QString("INSERT INTO LOAD_CALCULATION_3_ROOM (RO_ID, R1_CODE, R2_CODE, R3_CODE) VALUES (%1, 'A', 'B', 'C')")
+               .arg(room);
+  Exec(userPath, sql);
   LoadSelection();
-  EXPECT_EQ(committed("SELECT LIST(RO_ID) FROM (SELECT RO_ID FROM ROOM ORDER BY RO_ID)").toString(), "1,2,4,5");
+  CommittedReader reader(userPath);
+  EXPECT_EQ(reader.Committed("SELECT LIST(RO_ID) FROM (SELECT RO_ID FROM ROOM ORDER BY RO_ID)").toString(), "1,2,4,5");
   for (const char* table : {"LOAD_CALCULATION_1_ROOM", "LOAD_CALCULATION_2_ROOM", "LOAD_CALCULATION_3_ROOM"}) {
     SCOPED_TRACE(table);
-    EXPECT_EQ(committed(QString("SELECT LIST(RO_ID) FROM %1").arg(table)).toString(), "5");
+    EXPECT_EQ(reader.Committed(QString("SELECT LIST(RO_ID) FROM %1").arg(table)).toString(), "5");
   }
 }
 
@@ -357,8 +358,10 @@ TEST_F(SelectionTest, ARoomEditedOnItsSecondLineIsStored) {
   // The lines the count stands for, as the indoor-unit step makes them beside it (a count that
   // disagrees with its lines is put right by the load).
   sel->CloseSelection(false);
+  QStringList lines;
   for (int line : {13, 14, 15})
-    Exec(userPath, {QStringLiteral("INSERT INTO INDOOR_UNIT_SELECTION (IS_ID, RO_ID, GR_ID) VALUES (%1, 1, 1)").arg(line)});
+    lines << QStringLiteral("INSERT INTO INDOOR_UNIT_SELECTION (IS_ID, RO_ID, GR_ID) VALUES (%1, 1, 1)").arg(line);
+  Exec(userPath, lines);
   LoadSelection();
   for (int line : {11, 12}) {
     goToLine(line);
