@@ -425,7 +425,9 @@ class TTypedEntryWalk {
   explicit TTypedEntryWalk(MessageDialogAnswerer& answers) : answerer(answers) {}
   MessageDialogAnswerer& answerer;
   QStringList Left;  // the controls given no value to type
-  QElapsedTimer SinceTyped;  // since the last value was typed
+  // The lists typed into, each with the time since: a list searches on with the letters typed
+  // within the interval, its own. A list made afresh (each entry's dialog) starts a search anew.
+  QList<std::pair<QPointer<QWidget>, QElapsedTimer>> ListsTyped;
 
   // The window shown and active, and its controls.
   QWidget* Open(const Host& host, QPointer<QWidget>& made, QList<QWidget*>& controls) {
@@ -501,7 +503,7 @@ class TTypedEntryWalk {
       return {};
     }
     const int messages = answerer.Shown;
-    if (kind == Kind::List || kind == Kind::Lookup) AfterSearchInterval();
+    if (kind == Kind::List || kind == Kind::Lookup) AfterSearchInterval(control);
     switch (way) {
       case Way::Click: UserClick(control); break;
       case Way::ClickCtrlA:
@@ -550,7 +552,7 @@ class TTypedEntryWalk {
       }
     }
     UserType(control, typed);
-    SinceTyped.start();
+    Typed(control, kind);
     QCoreApplication::processEvents();
     if (!control) return QStringLiteral("the control went while typed into");
     const QString shown = Shown(control, kind);
@@ -675,9 +677,20 @@ class TTypedEntryWalk {
     return hosts;
   }
 
-  // A list searched anew, as by a user, once the last entry's search interval has run out.
-  void AfterSearchInterval() {
-    EXPECT_TRUE(QTest::qWaitFor([this] { return !SinceTyped.isValid() || SinceTyped.elapsed() > QApplication::keyboardInputInterval(); }));
+  void Typed(QWidget* control, Kind kind) {
+    if (kind != Kind::List && kind != Kind::Lookup) return;
+    ListsTyped.removeIf([control](const auto& typed) { return !typed.first || typed.first == control; });
+    QElapsedTimer since;
+    since.start();
+    ListsTyped.append(std::pair{QPointer<QWidget>(control), since});
+  }
+
+  // A list searched anew, as by a user, once its last search interval has run out.
+  void AfterSearchInterval(const QWidget* control) {
+    for (const auto& [list, since] : std::as_const(ListsTyped)) {
+      if (list != control) continue;
+      EXPECT_TRUE(QTest::qWaitFor([&since] { return since.elapsed() > QApplication::keyboardInputInterval(); }));
+    }
   }
 
   // The first-run page as the first start shows it: no firm in the user database, the page
@@ -722,7 +735,7 @@ class TTypedEntryWalk {
       UserClick(w);
       UserWindowKey(w, Qt::Key_A, Qt::ControlModifier);
       UserType(w, text);
-      SinceTyped.start();
+      Typed(w, kind);
       UserWindowKey(w, Qt::Key_Tab);
       EXPECT_TRUE(PageTimersFired());
       if (Shown(w, kind).isEmpty()) empty << w->objectName();

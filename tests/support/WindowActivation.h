@@ -48,8 +48,9 @@ class XFocusWatch : public QAbstractNativeEventFilter {
 };
 
 // Shows the top-level window (when hidden), asks for its activation, and waits until the window
-// system has given it the keyboard and the program has taken that in: false at the ceiling. On the
-// offscreen platform, where no window system answers, the program is told the window is active.
+// system has given it the keyboard and the program has taken that in: false at the ceiling, and
+// once shown for a window that never takes the keyboard. On the offscreen platform, where no window
+// system answers, the program is told the window is active.
 [[nodiscard]] inline bool ShowActive(QWidget* window, int ceilingMs = kWaitCeilingMs) {
   window = window->window();
   if (!window->isVisible()) window->show();
@@ -60,6 +61,13 @@ class XFocusWatch : public QAbstractNativeEventFilter {
     QApplication::setActiveWindow(window);
     window->activateWindow();
     return WaitFor([window] { return window->isActiveWindow(); }, ceilingMs);
+  }
+  // A window that refuses the keyboard (a tool window beside the program's) is given it by neither
+  // the window manager nor a user: once it is on the screen, there is nothing more to wait for.
+  if (window->windowHandle() && window->windowHandle()->flags().testFlag(Qt::WindowDoesNotAcceptFocus)) {
+    (void)WaitFor([window] { return !window->windowHandle() || window->windowHandle()->isExposed(); }, ceilingMs);
+    Flush();
+    return false;
   }
   window->activateWindow();
   const bool answered = WaitFor(
