@@ -504,7 +504,7 @@ TEST_F(PickerTest, ShowOnlySnapsBackWhileBrowsingAndClearEmpties) {
   picker->setSelectedSection(QDateTimeEdit::DaySection);
   QTest::keyClick(picker, Qt::Key_Up);
   // The snap-back is queued: wait for it rather than for a fixed time, which a busy machine outruns.
-  EXPECT_TRUE(QTest::qWaitFor([&] { return picker->date() == QDate(2026, 3, 4); }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return picker->date() == QDate(2026, 3, 4); }, qvtest::kWaitCeilingMs));
   EXPECT_EQ(picker->date(), QDate(2026, 3, 4));
   EXPECT_EQ(people->State(), dsBrowse);
   people->Edit();

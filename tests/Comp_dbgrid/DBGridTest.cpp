@@ -1199,7 +1199,7 @@ TEST_F(GridTest, HintsFollowTheColumnAndTheRecordUnderThePointer) {
   };
   // On a desktop the pointer's move comes back from the X server a moment later.
   const auto hintBecomes = [&](const QString& hint) {
-    return QTest::qWaitFor([&] { return grid->toolTip() == hint; }, 2000) ? hint : grid->toolTip();
+    return QTest::qWaitFor([&] { return grid->toolTip() == hint; }, qvtest::kWaitCeilingMs) ? hint : grid->toolTip();
   };
   QTest::mouseMove(grid->viewport(), Centre(Col("NAME"), RowOf(3)));
   EXPECT_EQ(hintBecomes("name hint"), "name hint");

@@ -317,7 +317,7 @@ TEST_F(OpenProjectTest, TheSecondClickOfADoubleClickOnPreviousStopsAtTheWelcomeP
   QWidget* previous = Form_Draw->AA_Button_Previous;
   const QPoint global = previous->mapToGlobal(previous->rect().center());
   int opened = 0;
-  QTimer::singleShot(0, [&opened] {
+  QTimer::singleShot(0, &caseTimers, [&opened] {
     if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
       ++opened;
       dialog->done(QDialog::Rejected);

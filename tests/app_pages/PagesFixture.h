@@ -132,7 +132,8 @@ class PagesTest : public FirebirdTest {
   // event loop inside its own loop); the test fails when another window is modal then.
   template <class Dialog>
   void WhenDialog(std::function<void(Dialog*)> act) {
-    QTimer::singleShot(0, [act] {
+    // Owned by the case: a dialog that never came leaves no timer to fire in the next case.
+    QTimer::singleShot(0, &caseTimers, [act] {
       auto* dialog = dynamic_cast<Dialog*>(QApplication::activeModalWidget());
       if (!dialog) {
         ADD_FAILURE() << "the expected dialog is not the modal window";
@@ -145,6 +146,8 @@ class PagesTest : public FirebirdTest {
     });
   }
 
+  // Parent of the case's single-shot timers; they go with it when the case ends.
+  QObject caseTimers;
   TManager* manager = nullptr;
   qint64 now = 0;
   QString aliasDir;

@@ -544,7 +544,7 @@ TEST_F(Frame, AClickOnTheBorderLeavesTheNextClickToThePage) {
     QTest::qWait(300);
     const int before_clicks = clicks;
     ASSERT_TRUE(clickAt(button, button->rect().center()));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return clicks == before_clicks + 1; }, 3000)) << "the click after reached the page";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return clicks == before_clicks + 1; }, qvtest::kWaitCeilingMs)) << "the click after reached the page";
     QTest::qWait(100);
     EXPECT_EQ(draw->frameGeometry(), before) << "the window kept its place and size";
     // Whatever happened, the window manager lets the mouse go, and the next point finds the

@@ -66,7 +66,7 @@ TEST(ProgressInput, KeysAndClicksDuringTheWorkAreRefused) {
   ASSERT_TRUE(xdotool({QStringLiteral("type"), QStringLiteral("ok")}));
   ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QString::number(onButton.x()), QString::number(onButton.y()),
                        QStringLiteral("click"), QStringLiteral("1")}));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return clicked == 1; }, 2000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return clicked == 1; }, qvtest::kWaitCeilingMs));
   EXPECT_EQ(edit->text(), "ok");
 }
 

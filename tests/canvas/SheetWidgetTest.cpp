@@ -35,7 +35,7 @@ class SheetWidgetTest : public CanvasTest {
     return l;
   }
   bool waitEditor(TAA_Label* l, bool open) {
-    return QTest::qWaitFor([&] { return l->EditorOpen() == open; }, 2000);
+    return QTest::qWaitFor([&] { return l->EditorOpen() == open; }, qvtest::kWaitCeilingMs);
   }
 };
 
@@ -259,7 +259,7 @@ TEST_F(SheetWidgetTest, EditorCommitsWithEnterMovesWithTabAndKeepsARefusedText) 
   EXPECT_EQ(changes.last(), "2/2/bad");
   EXPECT_EQ(b->Value(), editB->toPlainText());
   EXPECT_NE(b->Value(), "bad");
-  EXPECT_TRUE(QTest::qWaitFor([&] { return editB->hasFocus(); }, 1000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return editB->hasFocus(); }, qvtest::kWaitCeilingMs));
   // A second try is taken.
   editB->selectAll();
   QTest::keyClicks(editB, QStringLiteral("9"));

@@ -113,7 +113,7 @@ class DrawingPagesRunTest : public DrawingStepsTest {
     QApplication::sendEvent(sheet, &e);
     QTest::mouseRelease(sheet, Qt::RightButton, {}, at);
     QMenu* menu = page->PopupMenu_Cell;
-    if (!QTest::qWaitFor([&] { return menu->isVisible(); }, 2000)) return false;
+    if (!QTest::qWaitFor([&] { return menu->isVisible(); }, qvtest::kWaitCeilingMs)) return false;
     for (QAction* a : menu->actions()) {
       if (a->objectName() != name) continue;
       const QRect r = menu->actionGeometry(a);

@@ -385,7 +385,7 @@ TEST_F(ModelDrawingTest, AModelChosenForOneGroupingIsNotCopiedIntoALineThatCanno
     dialog->AA_Button_OKClick(nullptr);
   });
   clickRadio(page->RadioButton_From_Drawing);
-  ASSERT_TRUE(QTest::qWaitFor([] { return !Form_Import_Drawing; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([] { return !Form_Import_Drawing; }, qvtest::kWaitCeilingMs));
   ASSERT_TRUE(offered.contains(50));
   ASSERT_EQ(page->ModelDrawingId, 50);
 
@@ -404,7 +404,7 @@ TEST_F(ModelDrawingTest, AModelChosenForOneGroupingIsNotCopiedIntoALineThatCanno
     dialog->AA_Button_CancelClick(nullptr);
   });
   clickRadio(page->RadioButton_From_Drawing);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return opened && !Form_Import_Drawing; }, 5000))
+  EXPECT_TRUE(QTest::qWaitFor([&] { return opened && !Form_Import_Drawing; }, qvtest::kWaitCeilingMs))
       << "the import dialog did not open; the menu shows the model " << page->Label_Import_Drawing_Reference->text().toStdString();
   EXPECT_FALSE(offered.contains(50));
   EXPECT_EQ(page->ModelDrawingId, 0);

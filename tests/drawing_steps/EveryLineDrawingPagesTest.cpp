@@ -232,7 +232,7 @@ class EveryLineDrawingPagesTest : public DrawingStepsTest {
     const QPoint at(unit->PixelX + unit->PixelWidth / 2, unit->PixelY + unit->PixelHeight / 2);
     QTest::mouseClick(painter, Qt::RightButton, {}, at);
     QMenu* menu = painter->EntityMenu;
-    if (!menu || !QTest::qWaitFor([&] { return menu->isVisible(); }, 2000) || menu->actions().isEmpty()) return false;
+    if (!menu || !QTest::qWaitFor([&] { return menu->isVisible(); }, qvtest::kWaitCeilingMs) || menu->actions().isEmpty()) return false;
     const QRect r = menu->actionGeometry(menu->actions().first());
     QTest::mouseMove(menu, r.center());
     QTest::mouseClick(menu, Qt::LeftButton, {}, r.center());

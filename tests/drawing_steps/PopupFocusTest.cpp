@@ -101,7 +101,7 @@ TEST(PopupFocus, EveryDrawingPopupIsTypedInClosedAndReopenedLeavingTheKeyboardOn
   SetUiMainWindow(&typing);
   ASSERT_TRUE(qvtest::ShowActive(&typing));
   ASSERT_TRUE(clickOn(edit));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return edit->hasFocus(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return edit->hasFocus(); }, qvtest::kWaitCeilingMs));
   const auto focusLives = [&](const char* step) {
     EXPECT_TRUE(living(QApplication::focusWidget())) << step << ": the keyboard on a freed control";
     EXPECT_TRUE(living(typing.focusWidget())) << step << ": the window's focus on a freed control";
@@ -128,14 +128,14 @@ TEST(PopupFocus, EveryDrawingPopupIsTypedInClosedAndReopenedLeavingTheKeyboardOn
       focusLives("typed in");
 
       ASSERT_TRUE(clickOn(popup->CaptionButton_Close));
-      ASSERT_TRUE(QTest::qWaitFor([&] { return popup.isNull(); }, 5000)) << "the cross closed it";
+      ASSERT_TRUE(QTest::qWaitFor([&] { return popup.isNull(); }, qvtest::kWaitCeilingMs)) << "the cross closed it";
       QTest::qWait(150);
       focusLives("closed");
 
       // The user clicks back in the field and types on.
       ASSERT_TRUE(clickOn(edit));
       ASSERT_TRUE(xdotool({QStringLiteral("type"), QStringLiteral("k")}));
-      EXPECT_TRUE(QTest::qWaitFor([&] { return edit->text().endsWith('k'); }, 3000)) << "the field takes keys again";
+      EXPECT_TRUE(QTest::qWaitFor([&] { return edit->text().endsWith('k'); }, qvtest::kWaitCeilingMs)) << "the field takes keys again";
       focusLives("typed on");
     }
   }

@@ -181,7 +181,7 @@ TEST_F(PrintSetup, ItsControlsTakeTheKeysOnceClickedAndGiveThemBackOnClosing) {
   window.setGeometry(50, 50, 400, 200);
   ASSERT_TRUE(qvtest::ShowActive(&window));
   ASSERT_TRUE(clickOn(edit));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return edit->hasFocus(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return edit->hasFocus(); }, qvtest::kWaitCeilingMs));
   document->Document().DrawingType = 3;
 
   for (int round = 0; round < 2; ++round) {
@@ -194,19 +194,19 @@ TEST_F(PrintSetup, ItsControlsTakeTheKeysOnceClickedAndGiveThemBackOnClosing) {
     EXPECT_EQ(QApplication::focusWidget(), edit) << "shown without taking the keyboard";
 
     ASSERT_TRUE(clickOn(popup->AA_RadioButton_A3));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return popup->AA_RadioButton_A3->isChecked(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return popup->AA_RadioButton_A3->isChecked(); }, qvtest::kWaitCeilingMs));
     const bool above = popup->AA_RadioButton_A4->y() < popup->AA_RadioButton_A3->y();
     ASSERT_TRUE(xdotool({QStringLiteral("key"), above ? QStringLiteral("Up") : QStringLiteral("Left")}));
     ASSERT_TRUE(xdotool({QStringLiteral("type"), QStringLiteral("x")}));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return popup->AA_RadioButton_A4->isChecked(); }, 3000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return popup->AA_RadioButton_A4->isChecked(); }, qvtest::kWaitCeilingMs))
         << "the arrow key reached the popup";
     EXPECT_EQ(Field("DR_PAPER_SIZE_2"), "A4");
     EXPECT_EQ(edit->text(), "") << "nothing typed in the window below";
 
     ASSERT_TRUE(clickOn(popup->CaptionButton_Close));
-    ASSERT_TRUE(QTest::qWaitFor([] { return Form_PrintSetup.isNull(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return Form_PrintSetup.isNull(); }, qvtest::kWaitCeilingMs));
     ASSERT_TRUE(clickOn(edit));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == edit; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == edit; }, qvtest::kWaitCeilingMs));
     EXPECT_EQ(window.focusWidget(), edit);
     edit->clear();
   }

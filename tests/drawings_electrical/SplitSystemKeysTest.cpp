@@ -82,7 +82,7 @@ TEST_F(SplitSystemKeys, AHeightTypedInThePropertiesPopupIsStored) {
   QLineEdit* edit = around.edit;
   ASSERT_TRUE(qvtest::ShowActive(&typing));
   ASSERT_TRUE(clickAt(edit, edit->rect().center()));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return edit->hasFocus(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return edit->hasFocus(); }, qvtest::kWaitCeilingMs));
 
   const int item = value("SELECT DI_ID FROM DRAWING_ITEMS WHERE DR_ID = 2 AND IS_ID = 5").toInt();
   double height = 3.5;
@@ -111,7 +111,7 @@ TEST_F(SplitSystemKeys, AHeightTypedInThePropertiesPopupIsStored) {
     ASSERT_FALSE(cell.isEmpty());
     // A click on the cell, F2 to edit it, its text selected and replaced, then Enter.
     ASSERT_TRUE(clickAt(grid->viewport(), cell.center()));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() && popup->isAncestorOf(QApplication::focusWidget()); }, 5000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() && popup->isAncestorOf(QApplication::focusWidget()); }, qvtest::kWaitCeilingMs))
         << "the click gave the popup the keyboard";
     const QString typed = QLocale().toString(height, 'f', 2);
     ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("F2"), QStringLiteral("ctrl+a")}));

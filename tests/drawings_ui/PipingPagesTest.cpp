@@ -301,10 +301,16 @@ TEST_F(PipingPagesTest, ChoosingAModelDrawingAndCancellingReturnsToTheAutomaticO
   ASSERT_TRUE(gotoGroup(1));
   page->NewDrawingClick();  // a drawing without items offers the creation options
   ASSERT_TRUE(page->RadioButton_Auto->isChecked());
-  QTimer::singleShot(300, [] {
-    if (Form_Import_Drawing) Form_Import_Drawing->AA_Button_CancelClick(nullptr);
+  // Cancelled once it shows, however late a busy machine shows it.
+  QTimer cancel;
+  QObject::connect(&cancel, &QTimer::timeout, [&cancel] {
+    if (!Form_Import_Drawing || !Form_Import_Drawing->isVisible()) return;
+    cancel.stop();
+    Form_Import_Drawing->AA_Button_CancelClick(nullptr);
   });
+  cancel.start(20);
   page->RadioButton_From_Drawing->click();
+  EXPECT_FALSE(cancel.isActive()) << "the model drawings' dialog showed";
   EXPECT_TRUE(page->RadioButton_Auto->isChecked());
   EXPECT_EQ(page->CreationOption(), std::optional<int>(0));
   page->Leave(true);

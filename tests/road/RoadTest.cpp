@@ -189,7 +189,7 @@ class Road : public qvtest::RoadFixture {
   void takeProjectFromList() {
     arrivedAt(Form_Open_Project, "open-project");
     TAA_DBGrid* projects = Form_Open_Project->AA_DBGrid_Search;
-    EXPECT_TRUE(QTest::qWaitFor([projects] { return gridRows(projects) >= 0; }, 2000)) << "the list is not filled";
+    EXPECT_TRUE(QTest::qWaitFor([projects] { return gridRows(projects) >= 0; }, qvtest::kWaitCeilingMs)) << "the list is not filled";
     ASSERT_EQ(gridRows(projects), 1);
     qvtest::ClickGridCell(projects, projects->Columns()[0]->FieldName(), 1);
     EXPECT_TRUE(qvtest::PageTimersFired());
@@ -256,7 +256,7 @@ class Road : public qvtest::RoadFixture {
   // Waits, as a user waits, until the grid takes input again (it refuses it while a change is
   // being applied).
   static void waitForGrid(TAA_DBGrid* grid) {
-    EXPECT_TRUE(QTest::qWaitFor([grid] { return !grid->IsInputLocked(); }, 2000)) << "the grid stays locked";
+    EXPECT_TRUE(QTest::qWaitFor([grid] { return !grid->IsInputLocked(); }, qvtest::kWaitCeilingMs)) << "the grid stays locked";
   }
   // A click on the line's cell, its list opened (the click opens it) and the first entry taken
   // by keys.
@@ -407,7 +407,7 @@ class Road : public qvtest::RoadFixture {
   // A click on a menu's entry, the menu opened by the control before.
   static void clickMenuEntry(QMenu* menu, const QString& entry) {
     ASSERT_TRUE(menu);
-    ASSERT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); }, 1000)) << entry.toStdString() << ": the menu is not shown";
+    ASSERT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); }, qvtest::kWaitCeilingMs)) << entry.toStdString() << ": the menu is not shown";
     QAction* action = nullptr;
     for (QAction* a : menu->actions())
       if (a->text() == entry) action = a;
@@ -1223,7 +1223,7 @@ class Road : public qvtest::RoadFixture {
     });
     answer.start();
     click(page->AA_ButtonEx_Print_Equipment_List);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return QFileInfo(pdf).size() > 0; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QFileInfo(pdf).size() > 0; }, qvtest::kWaitCeilingMs));
     answer.stop();
     EXPECT_TRUE(dialogSeen) << "the print dialog was not shown";
     const QString text = pdftools::Text(pdf);

@@ -2,6 +2,7 @@
 // The indoor-unit step opened on a stored selection, with helpers that read its grid and answer
 // the questions it asks.
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
@@ -73,17 +74,18 @@ class IndoorStepTest : public SelectionUiTest {
       if (!a) a = answerer.Default;
     for (int r : results) answerer.Sequence.push_back(MessageDialogAnswerer::Close(r));
   }
-  // Runs `action` on the dialog of class D once it runs modally (looked for every 20 ms for at
-  // most 5 s; a later call replaces a wait still running); `seen` counts the dialogs met.
+  // Runs `action` on the dialog of class D once it runs modally (looked for every 20 ms until the
+  // common ceiling, however late a busy machine fires the look; a later call replaces a wait still
+  // running); `seen` counts the dialogs met.
   template <class D>
   void whenDialog(std::function<void(D*)> action) {
     delete waiting_;
     auto* timer = new QTimer(Form_Draw);
     waiting_ = timer;
-    auto tries = std::make_shared<int>(0);
-    QObject::connect(timer, &QTimer::timeout, timer, [this, timer, tries, action] {
+    const QDeadlineTimer deadline(kWaitCeilingMs);
+    QObject::connect(timer, &QTimer::timeout, timer, [this, timer, deadline, action] {
       D* d = qobject_cast<D*>(QApplication::activeModalWidget());
-      if (!d && ++*tries < 250) return;
+      if (!d && !deadline.hasExpired()) return;
       timer->stop();
       timer->deleteLater();
       if (!d) return;

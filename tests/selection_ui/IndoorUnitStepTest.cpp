@@ -607,7 +607,7 @@ TEST_F(IndoorStepTest, SigtermWhileARoomsLinesAreMadeLeavesTheRoomAsItWas) {
   EXPECT_EQ(storedLines(room), 1);
   EXPECT_EQ(committed(QStringLiteral("SELECT RO_NUMBER_OF_IU FROM ROOM WHERE RO_ID = %1").arg(room)).toInt(), 1);
   EXPECT_EQ(visibleLines(), 1);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return closed; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return closed; }, qvtest::kWaitCeilingMs));
   EXPECT_TRUE(watcher.Ending());
 }
 

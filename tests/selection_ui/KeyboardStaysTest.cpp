@@ -27,6 +27,7 @@
 #include "selection_ui/uForm_Selection.h"
 #include "tests/support/UserGestures.h"
 #include "tests/support/Waits.h"
+#include "tests/support/XClicks.h"
 
 namespace qvtest {
 namespace {
@@ -140,10 +141,8 @@ TEST(KeyboardStays, WhenTheProgramShowsAWindowOnItsOwn) {
     ASSERT_TRUE(edit->hasFocus());
     // The user clicks into the field on the X server itself (not only in the program), as the
     // window manager sees it: the time of the user's last action it compares a new window's with.
-    const QPoint at = edit->mapToGlobal(edit->rect().center());
-    ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
-                         QStringLiteral("click"), QStringLiteral("1")}));
-    QTest::qWait(100);
+    // The next window comes once the program has taken the click in.
+    ASSERT_TRUE(qvtest::XClickHandled(edit->mapToGlobal(edit->rect().center()))) << "the click reached no window of the program";
 
     QWidget* shown = c.show(typing.get());
     ASSERT_TRUE(shown);

@@ -135,7 +135,7 @@ TEST_F(SelectionUiTest, SigtermWhileThePagesMessageIsOpenEndsTheProgram) {
     sinceSignal.start();
     ::raise(SIGTERM);
   };
-  QTimer::singleShot(0, [this] { next(); });
+  QTimer::singleShot(0, caseTimers(), [this] { next(); });
   // The end is not waited for beyond 10 s: the event loops are ended then, the test failed.
   bool stillRunning = false;
   QTimer guard;
@@ -236,14 +236,13 @@ TEST_F(StoredSelectionTest, TheVariantDialogsDecideTheBits) {
 
   // OK in both: KELDA VRF, and the centrifugal combination as stored plus its VRF variant.
   answerVariant(nullptr, true);
-  QTimer::singleShot(50, [] {
-    SelectionUiTest::onModal([](QWidget* w) {
-      auto* d = qobject_cast<TForm_Selection_Type_Centrifuge*>(w);
-      if (!d) return;
-      EXPECT_TRUE(d->CombinationBox->isChecked());
-      QTest::mouseClick(d->VrfLogo, Qt::LeftButton);
-      QTest::mouseClick(d->AA_Button_OK, Qt::LeftButton);
-    });
+  // The centrifugal dialog follows the KELDA one, once that has closed.
+  modals->Expect("TForm_Selection_Type_Centrifuge", [](QWidget* w) {
+    auto* d = qobject_cast<TForm_Selection_Type_Centrifuge*>(w);
+    ASSERT_TRUE(d);
+    EXPECT_TRUE(d->CombinationBox->isChecked());
+    QTest::mouseClick(d->VrfLogo, Qt::LeftButton);
+    QTest::mouseClick(d->AA_Button_OK, Qt::LeftButton);
   });
   next();
   EXPECT_EQ(Form_Draw->CurrentPage.data(), Form_Selection.data());

@@ -46,6 +46,7 @@ inline QString grabDir() {
 class SelectionUiTest : public FirebirdTest {
  public:
   void SetUp() override {
+    caseTimers() = new QObject;
     FirebirdTest::SetUp();
     manager = TestManager();
     manager->DatabaseHost.clear();
@@ -79,6 +80,8 @@ class SelectionUiTest : public FirebirdTest {
           << "dialogs expected but never shown: " << modals->Unanswered().join(", ").toStdString();
       modals.reset();
     }
+    delete caseTimers();
+    caseTimers() = nullptr;
     SelectionServices() = services;
     FreeApplicationObjects();
     ResetSplashClock();
@@ -105,9 +108,15 @@ class SelectionUiTest : public FirebirdTest {
   }
   void next() { click(Form_Draw->AA_Button_Next); }
   void previous() { click(Form_Draw->AA_Button_Previous); }
+  // Parent of the case's single-shot timers: one still waiting when the case ends goes with it
+  // instead of firing in the next case.
+  static QObject*& caseTimers() {
+    static QObject* owner = nullptr;
+    return owner;
+  }
   // Runs `action` on the modal dialog that the next step opens.
   static void onModal(std::function<void(QWidget*)> action) {
-    QTimer::singleShot(0, [action] {
+    QTimer::singleShot(0, caseTimers(), [action] {
       QWidget* w = QApplication::activeModalWidget();
       if (w) action(w);
     });
@@ -117,7 +126,7 @@ class SelectionUiTest : public FirebirdTest {
     QApplication::processEvents();
   }
   // Waits until the condition holds (at most ms).
-  static bool waitFor(const std::function<bool()>& condition, int ms = 2000) {
+  static bool waitFor(const std::function<bool()>& condition, int ms = kWaitCeilingMs) {
     return QTest::qWaitFor(condition, ms);
   }
   // Stores a SELECTION row for revision 1.
