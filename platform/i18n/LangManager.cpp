@@ -8,9 +8,23 @@
 
 #include <utility>
 
+#include <sys/stat.h>
+
 namespace i18n {
 
 namespace {
+
+// What changes when a file is written, replaced or moved: its device, node, size and the times
+// of its last change and content change (to the nanosecond). Empty for what is not a regular
+// file, which is read each time.
+QByteArray fileStamp(const QString& fileName) {
+  struct stat st {};
+  if (::stat(QFile::encodeName(fileName).constData(), &st) != 0 || !S_ISREG(st.st_mode)) return QByteArray();
+  return QByteArray::number(qulonglong(st.st_dev)) + ':' + QByteArray::number(qulonglong(st.st_ino)) + ':' +
+         QByteArray::number(qlonglong(st.st_size)) + ':' + QByteArray::number(qlonglong(st.st_mtim.tv_sec)) + '.' +
+         QByteArray::number(qlonglong(st.st_mtim.tv_nsec)) + ':' + QByteArray::number(qlonglong(st.st_ctim.tv_sec)) +
+         '.' + QByteArray::number(qlonglong(st.st_ctim.tv_nsec));
+}
 
 QString unescape(const QString& value) {
   QString out;
@@ -211,14 +225,23 @@ bool TLanguageManager::SetLanguageID(quint32 id) {
   if (id == DefaultLanguageID && IndexOfLanguageID(id) < 0) {
     m_constants.clear();
     m_properties.clear();
+    m_loadedFile.clear();
+    m_loadedStamp.clear();
   } else {
     const int index = IndexOfLanguageID(id);
     if (index < 0) return false;
-    QHash<QString, QString> constants;
-    QHash<QString, QHash<QString, QString>> properties;
-    if (!ReadLangFile(m_languages[index].FileName, nullptr, &constants, &properties)) return false;
-    m_constants = std::move(constants);
-    m_properties = std::move(properties);
+    const QString& fileName = m_languages[index].FileName;
+    const QByteArray stamp = fileStamp(fileName);
+    if (stamp.isEmpty() || fileName != m_loadedFile || stamp != m_loadedStamp) {
+      QHash<QString, QString> constants;
+      QHash<QString, QHash<QString, QString>> properties;
+      if (!ReadLangFile(fileName, nullptr, &constants, &properties)) return false;
+      m_constants = std::move(constants);
+      m_properties = std::move(properties);
+      // A file changed while it was read is read again next time.
+      m_loadedFile = fileName;
+      m_loadedStamp = stamp == fileStamp(fileName) ? stamp : QByteArray();
+    }
   }
   m_currentId = id;
   // A copy: a listener may add or remove listeners.

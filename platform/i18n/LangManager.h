@@ -75,6 +75,10 @@ class TLanguageManager {
   QHash<QString, QHash<QString, QString>> m_properties;    // lower-case section -> entry -> text
   QList<TLanguageInfo> m_languages;
   quint32 m_currentId = DefaultLanguageID;
+  // The file whose texts m_constants and m_properties hold, as it was when read: every form's
+  // creation applies the language again, and an unchanged file is not read and parsed again.
+  QString m_loadedFile;
+  QByteArray m_loadedStamp;
   QHash<int, std::function<void()>> m_listeners;
   int m_nextHandle = 1;
 };

@@ -2,6 +2,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "platform/i18n/LangManager.h"
@@ -99,6 +101,50 @@ TEST_F(LangManagerTest, SwitchingLanguageTranslatesAndFallsBackToBuiltIn) {
   lang.RemoveLanguageChangeListener(handle);
   lang.SetLanguageID(1036);
   EXPECT_EQ(notified, 2);
+}
+
+// Each form's creation chooses the language again: the file is read as it is then, however it
+// was changed since (rewritten in place to the same size, replaced by a saved copy, removed), and
+// the forms are told each time.
+TEST_F(LangManagerTest, ChoosingTheLanguageAgainReadsItsFileAsItIsThen) {
+  lang.ScanForLangFiles(dir.path());
+  int notified = 0;
+  lang.AddLanguageChangeListener([&] { ++notified; });
+  const QString french = dir.filePath("French.lng");
+  const QByteArray head = "[Language]\nID=1036\n[Constants]\n_step=";
+  ASSERT_TRUE(lang.SetLanguageID(1036));
+  ASSERT_TRUE(lang.SetLanguageID(1036));
+  EXPECT_EQ(lang.GetConstant("_STEP"), QString::fromUtf8("\xc3\x89TAPE"));
+  EXPECT_EQ(notified, 2);
+
+  const struct {
+    const char* change;
+    std::function<void()> make;
+    const char* text;
+  } cases[] = {
+      {"rewritten in place, same size", [&] { writeFile(french, head + "PASSE!"); }, "PASSE!"},
+      {"again at once, same size", [&] { writeFile(french, head + "PASSE?"); }, "PASSE?"},
+      {"replaced by a saved copy",
+       [&] {
+         writeFile(french + ".new", head + "PAS");
+         ASSERT_TRUE(QFile::remove(french));
+         ASSERT_TRUE(QFile::rename(french + ".new", french));
+       },
+       "PAS"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.change);
+    c.make();
+    ASSERT_TRUE(lang.SetLanguageID(1036));
+    EXPECT_EQ(lang.GetConstant("_STEP"), QString::fromUtf8(c.text));
+  }
+  EXPECT_EQ(notified, 5);
+
+  // Gone: the choice fails and the texts read last stay.
+  ASSERT_TRUE(QFile::remove(french));
+  EXPECT_FALSE(lang.SetLanguageID(1036));
+  EXPECT_EQ(lang.GetConstant("_STEP"), "PAS");
+  EXPECT_EQ(notified, 5);
 }
 
 TEST_F(LangManagerTest, ValuesAreTrimmedAndEmptyOnesFallBack) {
