@@ -14,11 +14,18 @@
 #include <QByteArray>
 #include <QList>
 
+#include <QFile>
+
 #include <csignal>
+#include <cstddef>
 #include <functional>
 #include <vector>
 
 #include <fcntl.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
 #include <sys/ptrace.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -94,6 +101,71 @@ enum class TKillMoments {
   Syncs,       // every call of the run that forces data to the disk
 };
 
+// The calls that can count for the moments (and the window's marks), as the Is...Call tests above
+// name them: with a filter in the child, only they stop it for the tracer. Stopped at every call instead, the child (a program's start
+// makes tens of thousands of them, in several threads) waits for the tracer twice a call.
+inline std::vector<unsigned> CountedCalls(TKillMoments moments) {
+  switch (moments) {
+    case TKillMoments::Naming:
+      return {
+#ifdef SYS_rename
+          SYS_rename,
+#endif
+#ifdef SYS_link
+          SYS_link,
+#endif
+          SYS_renameat, SYS_renameat2, SYS_linkat};
+    case TKillMoments::DiskWrites:
+      return {SYS_pwrite64, SYS_pwritev,
+#ifdef SYS_pwritev2
+              SYS_pwritev2,
+#endif
+              SYS_fsync, SYS_fdatasync, SYS_getpgid};
+    case TKillMoments::Syncs:
+      return {SYS_fsync, SYS_fdatasync, SYS_sync_file_range, SYS_syncfs, SYS_sync};
+  }
+  return {};
+}
+
+// In the child: a seccomp filter that hands only the counted calls to the tracer (a call of
+// another architecture too, for the tracer to judge). False where none can be set: every call
+// then stops the child, as the tracer's PTRACE_SYSCALL makes it.
+inline bool FilterCountedCalls(TKillMoments moments) {
+#if defined(__x86_64__)
+  constexpr unsigned kArch = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+  constexpr unsigned kArch = AUDIT_ARCH_AARCH64;
+#else
+  (void)moments;
+  return false;
+#endif
+#if defined(__x86_64__) || defined(__aarch64__)
+  const std::vector<unsigned> calls = CountedCalls(moments);
+  const auto n = static_cast<unsigned char>(calls.size());
+  std::vector<sock_filter> code;
+  code.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)));
+  code.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kArch, 1, 0));
+  code.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_TRACE));
+  code.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)));
+  for (unsigned char i = 0; i < n; ++i)
+    code.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, calls[i], static_cast<unsigned char>(n - i), 0));
+  code.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+  code.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_TRACE));
+  const sock_fprog program{static_cast<unsigned short>(code.size()), code.data()};
+  return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+         ::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &program) == 0;
+#endif
+}
+
+// Whether the stopped child runs under a seccomp filter (its status says so).
+inline bool HasSeccompFilter(pid_t child) {
+  QFile status(QStringLiteral("/proc/%1/status").arg(child));
+  if (!status.open(QIODevice::ReadOnly)) return false;
+  for (const QByteArray& line : status.readAll().split('\n'))
+    if (line.startsWith("Seccomp:")) return line.mid(8).trimmed() == "2";
+  return false;
+}
+
 // Runs work() (its result is the child's exit status) and kills the child at its killAt-th
 // naming call (or disk write in its window); killAt <= 0 never kills, to count them.
 inline TKillAtCall RunKilledAtCall(const std::function<int()>& work, int killAt,
@@ -103,6 +175,7 @@ inline TKillAtCall RunKilledAtCall(const std::function<int()>& work, int killAt,
   if (child < 0) return result;
   if (child == 0) {
     ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+    (void)FilterCountedCalls(moments);
     ::raise(SIGSTOP);
     ::_exit(work());
   }
@@ -112,7 +185,12 @@ inline TKillAtCall RunKilledAtCall(const std::function<int()>& work, int killAt,
     ::waitpid(child, &status, 0);
     return result;
   }
-  const long options = PTRACE_O_TRACESYSGOOD | PTRACE_O_TRACECLONE | PTRACE_O_EXITKILL;
+  // A filtered child stops only at the calls that can count (a seccomp event before each runs),
+  // else at the entry and exit of every call.
+  const bool filtered = HasSeccompFilter(child);
+  const long options = PTRACE_O_TRACESYSGOOD | PTRACE_O_TRACECLONE | PTRACE_O_EXITKILL |
+                       (filtered ? PTRACE_O_TRACESECCOMP : 0);
+  const auto resume = filtered ? PTRACE_CONT : PTRACE_SYSCALL;
   if (::ptrace(PTRACE_SETOPTIONS, child, nullptr, reinterpret_cast<void*>(options)) != 0) {
     ::kill(child, SIGKILL);
     ::waitpid(child, &status, 0);
@@ -120,7 +198,7 @@ inline TKillAtCall RunKilledAtCall(const std::function<int()>& work, int killAt,
   }
   result.Traced = true;
   bool window = moments != TKillMoments::DiskWrites;
-  ::ptrace(PTRACE_SYSCALL, child, nullptr, nullptr);
+  ::ptrace(resume, child, nullptr, nullptr);
   for (;;) {
     const pid_t pid = ::waitpid(-1, &status, __WALL);
     if (pid < 0) break;
@@ -132,18 +210,21 @@ inline TKillAtCall RunKilledAtCall(const std::function<int()>& work, int killAt,
     if (!WIFSTOPPED(status)) continue;
     int deliver = 0;
     const int sig = WSTOPSIG(status);
-    if (sig == (SIGTRAP | 0x80)) {
+    const int event = status >> 16;
+    if (sig == (SIGTRAP | 0x80) || (sig == SIGTRAP && event == PTRACE_EVENT_SECCOMP)) {
       __ptrace_syscall_info info{};
-      const bool entry = ::ptrace(PTRACE_GET_SYSCALL_INFO, pid, reinterpret_cast<void*>(sizeof info), &info) > 0 &&
-                         info.op == PTRACE_SYSCALL_INFO_ENTRY;
-      if (entry && moments == TKillMoments::DiskWrites && info.entry.nr == SYS_getpgid) {
-        const long mark = static_cast<long>(info.entry.args[0]);
+      const bool read = ::ptrace(PTRACE_GET_SYSCALL_INFO, pid, reinterpret_cast<void*>(sizeof info), &info) > 0;
+      const bool entry = read && (info.op == PTRACE_SYSCALL_INFO_ENTRY || info.op == PTRACE_SYSCALL_INFO_SECCOMP);
+      const unsigned long long nr = info.op == PTRACE_SYSCALL_INFO_SECCOMP ? info.seccomp.nr : info.entry.nr;
+      const unsigned long long first = info.op == PTRACE_SYSCALL_INFO_SECCOMP ? info.seccomp.args[0] : info.entry.args[0];
+      if (entry && moments == TKillMoments::DiskWrites && nr == SYS_getpgid) {
+        const long mark = static_cast<long>(first);
         if (mark == kKillWindowOpen) window = true;
         if (mark == kKillWindowClose) window = false;
       }
-      const bool counted = moments == TKillMoments::Naming   ? IsNamingCall(info.entry.nr)
-                           : moments == TKillMoments::Syncs ? IsSyncCall(info.entry.nr)
-                                                            : IsDiskWriteCall(info.entry.nr);
+      const bool counted = moments == TKillMoments::Naming   ? IsNamingCall(nr)
+                           : moments == TKillMoments::Syncs ? IsSyncCall(nr)
+                                                            : IsDiskWriteCall(nr);
       if (entry && window && counted) {
         ++result.Calls;
         if (killAt > 0 && result.Calls == killAt) {
@@ -157,10 +238,10 @@ inline TKillAtCall RunKilledAtCall(const std::function<int()>& work, int killAt,
       }
     } else if (sig != SIGTRAP && sig != SIGSTOP) {
       deliver = sig;  // the child's own signals go on to it
-    } else if (sig == SIGTRAP && (status >> 16) != 0) {
+    } else if (sig == SIGTRAP && event != 0) {
       deliver = 0;  // a clone event: the new thread starts traced
     }
-    ::ptrace(PTRACE_SYSCALL, pid, nullptr, reinterpret_cast<void*>(static_cast<long>(deliver)));
+    ::ptrace(resume, pid, nullptr, reinterpret_cast<void*>(static_cast<long>(deliver)));
   }
   return result;
 }
