@@ -232,8 +232,9 @@ inline TKillAtCall RunKilledAtCall(const std::function<int()>& work, int killAt,
   result.Traced = true;
   bool window = moments != TKillMoments::DiskWrites;
   // Every traced thread not yet reaped (to kill what outlives the deadline), and which of them
-  // belong to the child (their thread group is the child's, read the first time each makes a
-  // call that could count: a new thread's first stop may come before its creator's event).
+  // belong to the child: their thread group is the child's, read the first time each makes a
+  // call that could count (a new thread's first stop may come before its creator's clone event,
+  // and a clone need not make a thread).
   std::unordered_set<pid_t> live{child}, own{child}, others;
   const auto isOwn = [&](pid_t tid) {
     if (own.count(tid)) return true;
@@ -265,7 +266,7 @@ inline TKillAtCall RunKilledAtCall(const std::function<int()>& work, int killAt,
         leftoversKilled = true;
       } else {
         std::this_thread::sleep_for(pause);
-        pause = std::min(pause * 2, decltype(pause)(std::chrono::milliseconds(5)));
+        pause = std::min(pause * 2, decltype(pause)(std::chrono::milliseconds(1)));
       }
       continue;
     }
@@ -280,6 +281,11 @@ inline TKillAtCall RunKilledAtCall(const std::function<int()>& work, int killAt,
       continue;
     }
     if (!WIFSTOPPED(status)) continue;
+    if (leftoversKilled) {
+      ::kill(pid, SIGKILL);  // one that had not yet stopped when the rest were killed
+      continue;
+    }
+    // Each new thread or process stops (its SIGSTOP) before it runs: this finds every one.
     live.insert(pid);
     int deliver = 0;
     const int sig = WSTOPSIG(status);
@@ -301,10 +307,6 @@ inline TKillAtCall RunKilledAtCall(const std::function<int()>& work, int killAt,
           continue;
         }
       }
-    } else if (sig == SIGTRAP && (event == PTRACE_EVENT_FORK || event == PTRACE_EVENT_VFORK ||
-                                  event == PTRACE_EVENT_CLONE)) {
-      unsigned long born = 0;
-      if (::ptrace(PTRACE_GETEVENTMSG, pid, nullptr, &born) == 0) live.insert(static_cast<pid_t>(born));
     } else if (sig == SIGTRAP && event == PTRACE_EVENT_EXEC) {
       // A thread that ran a program takes its process's id; its own is gone without an exit.
       unsigned long former = 0;
