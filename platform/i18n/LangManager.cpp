@@ -1,5 +1,6 @@
 #include "platform/i18n/LangManager.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -15,11 +16,17 @@ namespace i18n {
 namespace {
 
 // What changes when a file is written, replaced or moved: its device, node, size and the times
-// of its last change and content change (to the nanosecond). Empty for what is not a regular
-// file, which is read each time.
+// of its last change and content change. Empty, so read each time, for what is not a regular file
+// and for a file changed in the last seconds: a file system keeps its times only to a tick (on
+// some to a second or two), so two writes of the same size that close together leave the same
+// times.
 QByteArray fileStamp(const QString& fileName) {
+  constexpr qint64 kSettledSeconds = 3;
   struct stat st {};
   if (::stat(QFile::encodeName(fileName).constData(), &st) != 0 || !S_ISREG(st.st_mode)) return QByteArray();
+  const qint64 now = QDateTime::currentSecsSinceEpoch();
+  if (qint64(st.st_mtim.tv_sec) > now - kSettledSeconds || qint64(st.st_ctim.tv_sec) > now - kSettledSeconds)
+    return QByteArray();
   return QByteArray::number(qulonglong(st.st_dev)) + ':' + QByteArray::number(qulonglong(st.st_ino)) + ':' +
          QByteArray::number(qlonglong(st.st_size)) + ':' + QByteArray::number(qlonglong(st.st_mtim.tv_sec)) + '.' +
          QByteArray::number(qlonglong(st.st_mtim.tv_nsec)) + ':' + QByteArray::number(qlonglong(st.st_ctim.tv_sec)) +

@@ -104,8 +104,8 @@ TEST_F(LangManagerTest, SwitchingLanguageTranslatesAndFallsBackToBuiltIn) {
 }
 
 // Each form's creation chooses the language again: the file is read as it is then, however it
-// was changed since (rewritten in place to the same size, replaced by a saved copy, removed), and
-// the forms are told each time.
+// was changed since (rewritten in place to the same size, twice within the file system's tick,
+// replaced by a saved copy, removed), and the forms are told each time.
 TEST_F(LangManagerTest, ChoosingTheLanguageAgainReadsItsFileAsItIsThen) {
   lang.ScanForLangFiles(dir.path());
   int notified = 0;
