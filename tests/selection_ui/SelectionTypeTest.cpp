@@ -33,8 +33,7 @@ void answerVariant(std::function<void(TForm_Selection_Type_Variant*)> change, bo
     auto* dialog = qobject_cast<TForm_Selection_Type_Variant*>(w);
     if (!dialog) return;
     if (change) change(dialog);
-    QTest::mouseClick(ok ? static_cast<QWidget*>(dialog->AA_Button_OK) : static_cast<QWidget*>(dialog->AA_Button_Cancel),
-                      Qt::LeftButton);
+    qvtest::PostedUserClick(ok ? static_cast<QWidget*>(dialog->AA_Button_OK) : static_cast<QWidget*>(dialog->AA_Button_Cancel));
   });
 }
 
@@ -227,7 +226,7 @@ TEST_F(StoredSelectionTest, TheVariantDialogsDecideTheBits) {
         EXPECT_FALSE(d->CombinationBox->isEnabled()) << "the combination option only shows its state";
         EXPECT_TRUE(d->VrfBox->isChecked());
         d->grab().save(grabDir() + "/type-kelda-dialog.png");
-        QTest::mouseClick(d->Label_HP_VRF, Qt::LeftButton);  // the label toggles its box
+        qvtest::UserClick(d->Label_HP_VRF);  // the label toggles its box
         EXPECT_FALSE(d->VrfBox->isChecked());
       },
       true);
@@ -241,8 +240,8 @@ TEST_F(StoredSelectionTest, TheVariantDialogsDecideTheBits) {
     auto* d = qobject_cast<TForm_Selection_Type_Centrifuge*>(w);
     ASSERT_TRUE(d);
     EXPECT_TRUE(d->CombinationBox->isChecked());
-    QTest::mouseClick(d->VrfLogo, Qt::LeftButton);
-    QTest::mouseClick(d->AA_Button_OK, Qt::LeftButton);
+    qvtest::UserClick(d->VrfLogo);
+    qvtest::PostedUserClick(d->AA_Button_OK);
   });
   next();
   EXPECT_EQ(Form_Draw->CurrentPage.data(), Form_Selection.data());
@@ -337,7 +336,7 @@ TEST_F(LinesInUseTest, ADoubleClickOnALogoIsOneClickOnItsBox) {
       EXPECT_EQ(row.box->isChecked(), row.changes ? !before : before);
     }
     onModal(answer);  // a further variant dialog
-    QTest::mouseClick(d->AA_Button_OK, Qt::LeftButton);
+    qvtest::PostedUserClick(d->AA_Button_OK);
   };
   onModal(answer);
   next();
