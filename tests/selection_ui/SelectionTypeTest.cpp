@@ -33,7 +33,8 @@ void answerVariant(std::function<void(TForm_Selection_Type_Variant*)> change, bo
     auto* dialog = qobject_cast<TForm_Selection_Type_Variant*>(w);
     if (!dialog) return;
     if (change) change(dialog);
-    qvtest::PostedUserClick(ok ? static_cast<QWidget*>(dialog->AA_Button_OK) : static_cast<QWidget*>(dialog->AA_Button_Cancel));
+    QTest::mouseClick(ok ? static_cast<QWidget*>(dialog->AA_Button_OK) : static_cast<QWidget*>(dialog->AA_Button_Cancel),
+                      Qt::LeftButton);
   });
 }
 
@@ -226,7 +227,7 @@ TEST_F(StoredSelectionTest, TheVariantDialogsDecideTheBits) {
         EXPECT_FALSE(d->CombinationBox->isEnabled()) << "the combination option only shows its state";
         EXPECT_TRUE(d->VrfBox->isChecked());
         d->grab().save(grabDir() + "/type-kelda-dialog.png");
-        qvtest::UserClick(d->Label_HP_VRF);  // the label toggles its box
+        QTest::mouseClick(d->Label_HP_VRF, Qt::LeftButton);  // the label toggles its box
         EXPECT_FALSE(d->VrfBox->isChecked());
       },
       true);
@@ -240,8 +241,8 @@ TEST_F(StoredSelectionTest, TheVariantDialogsDecideTheBits) {
     auto* d = qobject_cast<TForm_Selection_Type_Centrifuge*>(w);
     ASSERT_TRUE(d);
     EXPECT_TRUE(d->CombinationBox->isChecked());
-    qvtest::UserClick(d->VrfLogo);
-    qvtest::PostedUserClick(d->AA_Button_OK);
+    QTest::mouseClick(d->VrfLogo, Qt::LeftButton);
+    QTest::mouseClick(d->AA_Button_OK, Qt::LeftButton);
   });
   next();
   EXPECT_EQ(Form_Draw->CurrentPage.data(), Form_Selection.data());
@@ -336,7 +337,7 @@ TEST_F(LinesInUseTest, ADoubleClickOnALogoIsOneClickOnItsBox) {
       EXPECT_EQ(row.box->isChecked(), row.changes ? !before : before);
     }
     onModal(answer);  // a further variant dialog
-    qvtest::PostedUserClick(d->AA_Button_OK);
+    QTest::mouseClick(d->AA_Button_OK, Qt::LeftButton);
   };
   onModal(answer);
   next();
